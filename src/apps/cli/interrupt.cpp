@@ -1,0 +1,70 @@
+#include "apps/cli/interrupt.h"
+
+#include <csignal>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace qv::cli {
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_interruptible{true};
+std::atomic<int> g_late_presses{0};
+
+constexpr char kNotNow[] =
+    "\nquorvane-cli: the job is working on the device and cannot be interrupted now; press "
+    "Ctrl-C again to stop at once.\n";
+
+void OnInterrupt(int) {
+  if (g_interruptible.load()) {
+    g_interrupted.store(true);
+    return;
+  }
+  if (g_late_presses.fetch_add(1) == 0) {
+#ifdef _WIN32
+    (void)_write(2, kNotNow, sizeof kNotNow - 1);
+#else
+    (void)::write(2, kNotNow, sizeof kNotNow - 1);
+#endif
+    return;
+  }
+  // The second press: end as Ctrl-C ends a program, with the status that says so.
+  std::signal(SIGINT, SIG_DFL);
+  std::raise(SIGINT);
+}
+
+}  // namespace
+
+const std::atomic<bool>& InterruptFlag() {
+  return g_interrupted;
+}
+
+void InstallInterruptHandler() {
+#ifdef _WIN32
+  std::signal(SIGINT, OnInterrupt);
+#else
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a read waiting for the answer returns on Ctrl-C
+  sigaction(SIGINT, &action, nullptr);
+#endif
+}
+
+void SetInterruptible(bool interruptible) {
+  g_interruptible.store(interruptible);
+}
+
+bool IsTerminal(int fd) {
+#ifdef _WIN32
+  return _isatty(fd) != 0;
+#else
+  return ::isatty(fd) != 0;
+#endif
+}
+
+}  // namespace qv::cli
