@@ -1,34 +1,26 @@
 #include "platform/port_table.h"
 
-#include <charconv>
-
 #include "common/ini_file.h"
 
 namespace qv::platform {
 namespace {
 
 bool InRange(int n) {
-  return n >= 1 && n <= SerialPlatform::kMaxPort;
+  return n >= 1 && n <= kMaxPort;
 }
 
 // "COMn" with n 1..32 (letters in any case), else 0.
 int PortNumberOfKey(const std::string& key) {
-  if (key.size() < 4) return 0;
-  for (int i = 0; i < 3; ++i) {
-    if ((key[i] & ~0x20) != "COM"[i]) return 0;
-  }
-  int n = 0;
-  auto [end, ec] = std::from_chars(key.data() + 3, key.data() + key.size(), n);
-  if (ec != std::errc() || end != key.data() + key.size() || !InRange(n)) return 0;
-  return n;
+  auto name = ParsePortName(key);
+  return name && name->form == PortNameForm::kName && InRange(name->number) ? name->number : 0;
 }
 
 }  // namespace
 
 PortTable PortTable::WindowsDefault() {
   PortTable table;
-  for (int n = 1; n <= SerialPlatform::kMaxPort; ++n)
-    table.paths_[n] = "\\\\?\\COM" + std::to_string(n);
+  for (int n = 1; n <= kMaxPort; ++n)
+    table.paths_[n] = "\\\\?\\" + ComName(n);
   return table;
 }
 
@@ -75,7 +67,7 @@ void PortTable::SetPath(int n, std::string path) {
 }
 
 int PortTable::NumberOf(const std::string& path) const {
-  for (int n = 1; n <= SerialPlatform::kMaxPort; ++n) {
+  for (int n = 1; n <= kMaxPort; ++n) {
     if (!path.empty() && paths_[n] == path) return n;
   }
   return 0;

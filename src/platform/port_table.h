@@ -35,7 +35,7 @@ class PortTable {
   int NumberOf(const std::string& path) const;
 
  private:
-  std::array<std::string, SerialPlatform::kMaxPort + 1> paths_;
+  std::array<std::string, kMaxPort + 1> paths_;
 };
 
 // Opens and probes serial devices by path; one implementation per OS.

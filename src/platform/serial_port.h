@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/port_name.h"
+
 namespace qv::platform {
 
 // The line settings of a port, as the port manager stores and applies them.
@@ -55,8 +57,6 @@ class SerialPort {
 // is the device path that the port table gives for n.
 class SerialPlatform {
  public:
-  static constexpr int kMaxPort = 32;
-
   virtual ~SerialPlatform() = default;
   // Whether port n can be opened at this moment; a port held by another program cannot.
   virtual bool Probe(int n) = 0;

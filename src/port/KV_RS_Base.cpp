@@ -32,7 +32,7 @@ bool TKV_RS_Base::ScanPorts() {
   PortHandle.reset();
   PortOpen = false;
   PortCount = 0;
-  for (int n = 1; n <= kMaxPort; ++n) {
+  for (int n = 1; n <= platform::kMaxPort; ++n) {
     PortPresent[n] = platform_.Probe(n);
     if (PortPresent[n]) ++PortCount;
   }
@@ -40,7 +40,7 @@ bool TKV_RS_Base::ScanPorts() {
 }
 
 int32_t TKV_RS_Base::FirstFreePort() const {
-  for (int n = 1; n <= kMaxPort; ++n) {
+  for (int n = 1; n <= platform::kMaxPort; ++n) {
     if (PortPresent[n]) return n;
   }
   return 0;
@@ -140,15 +140,15 @@ void TKV_RS_Base::SelectPort() {
   }
   std::vector<std::string> entries;
   int selected = -1;
-  for (int n = 1; n <= kMaxPort; ++n) {
+  for (int n = 1; n <= platform::kMaxPort; ++n) {
     if (!PortPresent[n]) continue;
-    entries.push_back("COM" + std::to_string(n));
+    entries.push_back(platform::ComName(n));
     if (n == PortNumber) selected = static_cast<int>(entries.size()) - 1;
   }
   // OK with no entry selected changes nothing, like Cancel.
   if (chooser_ && chooser_->ShowModal(entries, selected) && selected >= 0 &&
       selected < static_cast<int>(entries.size())) {
-    PortNumber = std::stoi(entries[selected].substr(3));
+    PortNumber = platform::ParsePortName(entries[selected])->number;
   }
   SetActive(false);
   OpenPort(PortNumber);

@@ -18,7 +18,6 @@ class TKV_RS232_SetNumDlg;
 // "Нет свободного COM-порта!".
 class TKV_RS_Base : public TKVBaseInterface {
  public:
-  static constexpr int kMaxPort = platform::SerialPlatform::kMaxPort;
   static constexpr uint32_t kQueueBytes = 1048576;
 
   TKV_RS_Base(platform::SerialPlatform& platform, Messages& messages);
@@ -42,13 +41,13 @@ class TKV_RS_Base : public TKVBaseInterface {
   void SetDTR();
 
   // Whether COMn was present at the last scan; false for n outside 1..32.
-  bool IsPresent(int n) const { return n >= 1 && n <= kMaxPort && PortPresent[n]; }
+  bool IsPresent(int n) const { return n >= 1 && n <= platform::kMaxPort && PortPresent[n]; }
   void SetChooser(TKV_RS232_SetNumDlg* chooser) { chooser_ = chooser; }
   platform::SerialPlatform& Platform() { return platform_; }
   Messages& UserMessages() { return messages_; }
 
   int32_t PortCount = 0;
-  std::array<bool, kMaxPort + 1> PortPresent{};  // index 1..32
+  std::array<bool, platform::kMaxPort + 1> PortPresent{};  // index 1..32
   std::unique_ptr<platform::SerialPort> PortHandle;
   bool PortOpen = false;
   int32_t PortNumber = 0;

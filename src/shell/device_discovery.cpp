@@ -15,7 +15,7 @@ bool FindDevicePort(bool auto_detect, TKV_RS_Base& link, platform::DeviceRegistr
   for (const auto& instance : instance_list) {
     std::optional<int> n = PortOfFriendlyName(registry.FriendlyName(instance).value_or(""));
     // Outside COM1..COM32 there is no port to open: such an entry cannot be the device.
-    if (!n || *n < 1 || *n > TKV_RS_Base::kMaxPort) continue;
+    if (!n || *n < 1 || *n > platform::kMaxPort) continue;
     link.OpenPort(*n);
     link.SetBaudRate(kDeviceBaudRate);
     // OpenPort keeps n only when the scan found COMn; otherwise the entry is a stale one.

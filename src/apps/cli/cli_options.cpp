@@ -1,13 +1,13 @@
 #include "apps/cli/cli_options.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
+
+#include "platform/port_name.h"
 
 namespace qv::cli {
 namespace {
 
-constexpr int kMaxPort = 32;
 // The longest time-out accepted, about 24 days, so that the millisecond value stays in 31 bits.
 constexpr int64_t kMaxTimeoutMs = int64_t{2'000'000'000};
 
@@ -24,12 +24,11 @@ constexpr CommandName kCommands[] = {
 };
 
 std::optional<int> ParsePortNumber(std::string_view text) {
-  int n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > kMaxPort) {
+  auto name = platform::ParsePortName(text);
+  if (!name || name->form != platform::PortNameForm::kNumber || name->number > platform::kMaxPort) {
     return std::nullopt;
   }
-  return n;
+  return name->number;
 }
 
 // Seconds as digits with at most three decimals ("30", "0", "1.5"), in milliseconds.

@@ -34,10 +34,6 @@ void Problem(Environment& env, const std::string& text) {
   env.err << "quorvane-cli: " << text << '\n' << std::flush;
 }
 
-std::string PortName(int n) {
-  return "COM" + std::to_string(n);
-}
-
 // The main program's ini file, only read; a missing file reads as empty.
 TIniFile ReadIni(const Environment& env) {
   return TIniFile(env.ini_path);
@@ -76,7 +72,7 @@ std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
       TIniFile ini = ReadIni(env);
       auto table = platform::PortTable::ForThisSystem(&ini);
       const std::string& path = table.Path(options.port_number);
-      std::string name = PortName(options.port_number);
+      std::string name = platform::ComName(options.port_number);
       if (path.empty()) {
         Problem(env, name + " has no device path on this system");
         return std::nullopt;

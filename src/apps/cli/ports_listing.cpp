@@ -66,16 +66,12 @@ std::string Field(const std::string& text) {
   return out;
 }
 
-std::string PortName(int n) {
-  return "COM" + std::to_string(n);
-}
-
 }  // namespace
 
 PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry* registry,
                       platform::Clock& clock) {
   PortsReport report;
-  for (int n = 1; n <= platform::SerialPlatform::kMaxPort; ++n) {
+  for (int n = 1; n <= platform::kMaxPort; ++n) {
     if (serial.Probe(n)) report.rows.push_back({n, serial.DevicePath(n), {}});
   }
   report.pick.kind = AutoPick::Kind::kUnavailable;
@@ -89,12 +85,13 @@ PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry
 std::string FormatPortsListing(const std::vector<PortRow>& rows, const AutoPick& pick) {
   std::string out;
   for (const auto& row : rows) {
-    out += PortName(row.number) + '\t' + Field(row.path) + '\t' + Field(row.friendly_name) + '\n';
+    out += platform::ComName(row.number) + '\t' + Field(row.path) + '\t' +
+           Field(row.friendly_name) + '\n';
   }
   out += "auto\t";
   switch (pick.kind) {
     case AutoPick::Kind::kPort:
-      out += PortName(pick.number) + '\t' + Field(pick.path);
+      out += platform::ComName(pick.number) + '\t' + Field(pick.path);
       break;
     case AutoPick::Kind::kNone:
       out += "none";

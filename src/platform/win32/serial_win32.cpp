@@ -12,7 +12,6 @@
 #include "platform/win32/serial_win32.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/port_table.h"
 #include "platform/win32/win32_error.h"
@@ -33,15 +32,6 @@ constexpr DWORD kWriteLimitMs = 10000;
 // How long Read() waits for the wait's pending read to hand over its byte when the driver already
 // shows bytes queued behind it.
 constexpr DWORD kHandOverMs = 100;
-
-bool IsBareComName(const std::string& path) {
-  if (path.size() < 4 || path.size() > 6) return false;
-  for (int i = 0; i < 3; ++i) {
-    if (std::toupper(static_cast<unsigned char>(path[i])) != "COM"[i]) return false;
-  }
-  return std::all_of(path.begin() + 3, path.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
 
 bool IsValid(HANDLE h) {
   return h != INVALID_HANDLE_VALUE && h != nullptr;
@@ -297,7 +287,8 @@ class Win32SerialPort final : public SerialPort {
 }  // namespace
 
 std::string DevicePathForOpen(const std::string& path) {
-  return IsBareComName(path) ? "\\\\.\\" + path : path;
+  auto name = ParsePortName(path);
+  return name && name->form == PortNameForm::kName ? "\\\\.\\" + path : path;
 }
 
 void SetWaitsWakeForMessages(bool wake) {
