@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr uint32_t kBaud = 115200;
+constexpr uint32_t kBaud = qv::device::kBaudRate;
 constexpr uint32_t kPageMs = 5;
 constexpr size_t kPages = 64;
 

@@ -105,11 +105,13 @@ void RunCommand(qv::TKV_RS& link, uint8_t which) {
 }
 
 void CheckReplyTaken(qv::TKV_RS& link) {
-  QV_FUZZ_CHECK(link.RxIndex >= 5);
-  QV_FUZZ_CHECK(link.RxLength >= qv::TKV_RS::kMinReply && link.RxLength <= 255);
+  using namespace qv::device::frame;
+  QV_FUZZ_CHECK(link.RxIndex >= kPayloadAt);
+  QV_FUZZ_CHECK(link.RxLength >= kMinLength && link.RxLength < kMaxLength);
   QV_FUZZ_CHECK(link.CheckReply());
-  QV_FUZZ_CHECK(link.Rx(4) != 255);
-  QV_FUZZ_CHECK(link.Rx(1) != 0 || link.Rx(2) != 0 || link.Rx(3) != 0);
+  QV_FUZZ_CHECK(link.Rx(kCommandAt) != qv::device::kBusyCommand);
+  QV_FUZZ_CHECK(link.Rx(kAddressAt) != 0 || link.Rx(kHeaderWordAt) != 0 ||
+                link.Rx(kHeaderWordAt + 1) != 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "jobs/job_texts.h"
 #include "jobs/job_ui.h"
 #include "link/KV_RS232.h"
+#include "link/protocol.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -100,16 +101,17 @@ JobOutcome SendImage(JobContext& ctx, ProgressDialog& progress, const FirmwareIm
 }  // namespace
 
 const char* PageStatusFailure(const device::PageStatus& status) {
-  if (status.flags & 0x01) return texts::kLowSupply;
-  if (status.flags & 0x02) return texts::kEraseFailed;
+  using namespace device::page_status;
+  if (status.flags & kLowSupply) return texts::kLowSupply;
+  if (status.flags & kEraseFailed) return texts::kEraseFailed;
   switch (status.code) {
-    case 1:
+    case kAddressError1:
       return texts::kAddressError1;
-    case 2:
+    case kAddressError2:
       return texts::kAddressError2;
-    case 3:
+    case kWriteFailed1:
       return texts::kWriteFailed1;
-    case 4:
+    case kWriteFailed2:
       return texts::kWriteFailed2;
     default:
       return nullptr;

@@ -9,9 +9,6 @@ class TKV_RS;
 class JobUI;
 class ProgressDialog;
 
-// The link's line speed for every job.
-inline constexpr uint32_t kJobBaudRate = 115200;
-
 // The open port and the progress dialog of one running job. Creating it opens the port
 // (SetActive(true), then the job's baud rate); destroying it is the job's clean-up on every way
 // out: the dialog is destroyed, then the port is closed. A job declares its working buffers after

@@ -5,7 +5,7 @@
 namespace qv {
 
 bool TKVBaseInterface::CheckReply() {
-  unsigned n = FrameBuffer[kRxBase];
+  unsigned n = Rx(device::frame::kLengthAt);
   uint8_t sum = 0;
   for (unsigned i = 0; i < n; ++i)
     sum = static_cast<uint8_t>(sum + FrameBuffer[kRxBase + i]);
@@ -17,7 +17,8 @@ void TKVBaseInterface::ClearFrame() {
 }
 
 void TKVBaseInterface::SealFrame() {
-  FrameBuffer[0] = static_cast<uint8_t>((TxLength + 1) % 256);
+  FrameBuffer[device::frame::kLengthAt] =
+      static_cast<uint8_t>((TxLength + 1) % device::frame::kMaxLength);
   uint8_t sum = 0;
   for (int i = 0; i < TxLength; ++i)
     sum = static_cast<uint8_t>(sum + FrameBuffer[i]);
@@ -27,7 +28,7 @@ void TKVBaseInterface::SealFrame() {
 void TKVBaseInterface::PutByte(uint8_t value) {
   // A frame longer than its length byte can describe would be sent wrong; no request of the
   // system comes near it, so reaching it is a fault in the caller.
-  if (TxLength < 0 || TxLength >= kMaxFrame - 1) {
+  if (TxLength < 0 || TxLength >= device::frame::kMaxLength - 1) {
     throw Exception("Внутренняя ошибка: запрос длиннее 256 байт.");
   }
   FrameBuffer[TxLength] = value;

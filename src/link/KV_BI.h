@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "link/KV_BD.h"
+#include "link/protocol.h"
 
 namespace qv {
 
@@ -16,8 +17,6 @@ class TKVBaseInterface : public TKVBaseDevice {
  public:
   static constexpr int kFrameBufferSize = 4096;
   static constexpr int kRxBase = 2048;
-  // The longest frame the length byte can describe (256 is carried as 0).
-  static constexpr int kMaxFrame = 256;
 
   virtual bool CheckReply();
   virtual void ClearFrame();
@@ -34,7 +33,9 @@ class TKVBaseInterface : public TKVBaseDevice {
   // Receive area byte at receive position i.
   uint8_t& Rx(int i) { return FrameBuffer[kRxBase + i]; }
   // Payload bytes of the last complete reply not yet read by Get operations.
-  int UnreadPayload() const { return RxLength >= 6 ? RxLength - 1 - RxIndex : 0; }
+  int UnreadPayload() const {
+    return RxLength >= device::frame::kMinLength ? RxLength - 1 - RxIndex : 0;
+  }
 
   std::array<uint8_t, kFrameBufferSize> FrameBuffer{};
   int32_t TxLength = 0;

@@ -5,13 +5,14 @@
 #include "common/exception.h"
 #include "common/rounding.h"
 #include "link/link_texts.h"
+#include "link/protocol.h"
 
 namespace qv {
 
 TKV_RS::TKV_RS(platform::SerialPlatform& platform, Messages& messages, platform::Clock& clock,
                platform::MessagePump& pump)
     : TKV_RS_Base(platform, messages), clock_(clock), pump_(&pump) {
-  BaudRate = 115200;
+  BaudRate = device::kBaudRate;
   DataBits = 8;
   Parity = 0;
   StopBits = 2;
@@ -23,7 +24,7 @@ TKV_RS::TKV_RS(platform::SerialPlatform& platform, Messages& messages, platform:
 void TKV_RS::StartRequest(uint8_t address, uint8_t command) {
   ClearFrame();
   PutByte(address);
-  PutWord(1);
+  PutWord(device::frame::kHeaderWord);
   PutByte(command);
 }
 
@@ -38,7 +39,7 @@ void TKV_RS::Transact() {
   for (int attempt = 1;; ++attempt) {
     try {
       Exchange();
-      RxIndex = 5;
+      RxIndex = device::frame::kPayloadAt;
       return;
     } catch (...) {
       if (attempt == kAttempts) throw;
@@ -50,12 +51,17 @@ void TKV_RS::Transact() {
 void TKV_RS::Exchange() {
   SendFrame();
   ReceiveReply();
-  if (Rx(1) == 0 && Rx(2) == 0 && Rx(3) == 0) throw Exception(texts::kHeaderError);
-  if (Rx(4) == 255) throw Exception(texts::kBusy);
+  using namespace device::frame;
+  // The address and the header word all 0.
+  if (Rx(kAddressAt) == 0 && Rx(kHeaderWordAt) == 0 && Rx(kHeaderWordAt + 1) == 0) {
+    throw Exception(texts::kHeaderError);
+  }
+  if (Rx(kCommandAt) == device::kBusyCommand) throw Exception(texts::kBusy);
 }
 
 void TKV_RS::SendFrame() {
-  size_t count = FrameBuffer[0] == 0 ? 256 : FrameBuffer[0];
+  uint8_t length = FrameBuffer[device::frame::kLengthAt];
+  size_t count = length == 0 ? device::frame::kMaxLength : length;
   if (!PortHandle) return;
   // Late bytes of an earlier attempt are dropped here, so they are never taken for this reply.
   // One call discards the receive queue, then the transmit queue.
@@ -111,15 +117,16 @@ size_t TKV_RS::ReadWithin(uint8_t* dst, size_t want, int64_t deadline, bool wait
 }
 
 void TKV_RS::ReceiveReply() {
+  using device::frame::kMinLength;
   uint8_t* rx = &Rx(0);
   int64_t deadline = clock_.NowMs() + ReplyTimeout + TransmissionAllowance();
-  // No reply is shorter than kMinReply bytes, so reading that many can never take a byte that
+  // No reply is shorter than kMinLength bytes, so reading that many can never take a byte that
   // belongs behind the frame; the length byte is then judged on its own.
-  int received = static_cast<int>(ReadWithin(rx, kMinReply, deadline, true));
+  int received = static_cast<int>(ReadWithin(rx, kMinLength, deadline, true));
   if (received == 0) throw Exception(texts::kNoLink);
 
-  int n = rx[0];
-  if (n < kMinReply) throw Exception(texts::kNoLink);
+  int n = rx[device::frame::kLengthAt];
+  if (n < kMinLength) throw Exception(texts::kNoLink);
 
   // The rest of the frame, and not a byte more: surplus stays queued until the next purge.
   // Each later byte must come within ByteTimeout of the one before it.

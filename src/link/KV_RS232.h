@@ -19,7 +19,6 @@ class TKV_RS : public TKV_RS_Base {
  public:
   static constexpr int kAttempts = 3;
   static constexpr int64_t kRetryPauseMs = 50;
-  static constexpr int kMinReply = 6;
 
   TKV_RS(platform::SerialPlatform& platform, Messages& messages, platform::Clock& clock,
          platform::MessagePump& pump);

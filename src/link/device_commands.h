@@ -3,25 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/protocol.h"
+
 namespace qv {
 class TKV_RS;
 }
 
 namespace qv::device {
-
-// Every request of the system goes to this device address.
-inline constexpr uint8_t kAddress = 244;
-
-enum Command : uint8_t {
-  kIdentify = 1,
-  kWriteChunk = 4,
-  kReadBlock = 5,
-  kFinishUpload = 6,
-  kStoreArea = 7,
-  kPageChunk = 10,
-  kBeginArea = 12,
-  kProgramPage = 20,
-};
 
 // Reply time-outs in milliseconds, per request.
 namespace timeout {
@@ -44,8 +32,8 @@ struct Identity {
 };
 
 struct PageStatus {
-  uint8_t flags = 0;  // bit 0: supply too low; bit 1: erasing failed
-  uint8_t code = 0;   // 0 success; 1, 2 addressing error; 3, 4 write failed
+  uint8_t flags = 0;  // page_status::kLowSupply, kEraseFailed
+  uint8_t code = 0;   // page_status::kSuccess, kAddressError1...
 };
 
 // Each function sets the link's ReplyTimeout, builds the request, runs Transact (three tries) and

@@ -6,6 +6,7 @@
 #include "common/ini_file.h"
 #include "common/messages.h"
 #include "link/link_texts.h"
+#include "link/protocol.h"
 #include "port/port_chooser.h"
 
 namespace qv {
@@ -14,7 +15,7 @@ TKV_RS_Base::TKV_RS_Base(platform::SerialPlatform& platform, Messages& messages)
     : platform_(platform), messages_(messages) {
   if (ScanPorts()) {
     PortNumber = FirstFreePort();
-    BaudRate = 115200;
+    BaudRate = device::kBaudRate;
     DataBits = 8;
     Parity = 0;
     StopBits = 2;

@@ -1,6 +1,7 @@
 #include "shell/device_discovery.h"
 
 #include "common/messages.h"
+#include "link/protocol.h"
 #include "platform/device_registry.h"
 #include "port/KV_RS_Base.h"
 #include "shell/friendly_name.h"
@@ -17,7 +18,7 @@ bool FindDevicePort(bool auto_detect, TKV_RS_Base& link, platform::DeviceRegistr
     // Outside COM1..COM32 there is no port to open: such an entry cannot be the device.
     if (!n || *n < 1 || *n > platform::kMaxPort) continue;
     link.OpenPort(*n);
-    link.SetBaudRate(kDeviceBaudRate);
+    link.SetBaudRate(device::kBaudRate);
     // OpenPort keeps n only when the scan found COMn; otherwise the entry is a stale one.
     if (link.PortNumber == *n) return true;
   }

@@ -5,6 +5,7 @@
 #include "jobs/firmware_upload.h"
 #include "jobs/settings_backup.h"
 #include "jobs/settings_restore.h"
+#include "link/protocol.h"
 #include "shell/app_error.h"
 #include "shell/device_discovery.h"
 #include "shell/in_out_error.h"
@@ -63,7 +64,7 @@ void TMainForm::FormShow() {
     ini.ReadWindowPlacement(kWindowSection, deps_.view);
   }
   open_dialog1_.initial_dir = deps_.executable.parent_path();
-  link.SetBaudRate(kDeviceBaudRate);
+  link.SetBaudRate(device::kBaudRate);
   link.SetActive(false);
   deps_.view.SetAutoChecked(AutoDetect);
   deps_.view.SetRS232Enabled(!AutoDetect);

@@ -8,9 +8,7 @@
 namespace qv::sim {
 namespace {
 
-// Frame layout: length, address, header word (2 bytes), command, payload, checksum.
-constexpr size_t kHeaderBytes = 5;
-constexpr size_t kMinFrame = kHeaderBytes + 1;
+using namespace device::frame;
 
 // The serial text at the start of block 0 and the head record behind it.
 constexpr char kSerial[] = "QV-HT32 SN004512";
@@ -75,12 +73,12 @@ RequestRecord& DeviceModel::Receive(const uint8_t* frame, size_t size) {
   r.frame.assign(frame, frame + size);
   if (size == 0) return r;
   // The frame's own length byte decides where it ends; 0 stands for 256.
-  size_t announced = frame[0] == 0 ? 256 : frame[0];
+  size_t announced = frame[kLengthAt] == 0 ? kMaxLength : frame[kLengthAt];
   r.checksum_ok = size == announced && size >= 2 && ChecksumOk(frame, size);
-  if (size > 1) r.address = frame[1];
-  if (size >= kMinFrame) {
-    r.command = frame[4];
-    r.payload.assign(frame + kHeaderBytes, frame + size - 1);
+  if (size > kAddressAt) r.address = frame[kAddressAt];
+  if (size >= kMinLength) {
+    r.command = frame[kCommandAt];
+    r.payload.assign(frame + kPayloadAt, frame + size - 1);
   }
   return r;
 }
@@ -93,7 +91,7 @@ bool DeviceModel::Handle(const uint8_t* frame, size_t size, std::vector<uint8_t>
 bool DeviceModel::Execute(RequestRecord& r, std::vector<uint8_t>& reply) {
   // A damaged frame, or one for another device, is not ours to answer; a frame too short to
   // hold a command has command byte 0, which no request uses.
-  if (!r.checksum_ok || r.address != kAddress) return false;
+  if (!r.checksum_ok || r.address != device::kAddress) return false;
   bool ok = false;
   switch (r.command) {
     case device::kIdentify:
@@ -130,10 +128,10 @@ bool DeviceModel::Execute(RequestRecord& r, std::vector<uint8_t>& reply) {
 void DeviceModel::BuildReply(uint8_t command, const uint8_t* payload, size_t size,
                              std::vector<uint8_t>& reply) {
   reply.clear();
-  reply.push_back(static_cast<uint8_t>((size + kMinFrame) & 0xFF));
-  reply.push_back(kAddress);
-  reply.push_back(1);
-  reply.push_back(0);
+  reply.push_back(static_cast<uint8_t>((size + kMinLength) % kMaxLength));
+  reply.push_back(device::kAddress);
+  reply.push_back(static_cast<uint8_t>(kHeaderWord & 0xFF));
+  reply.push_back(static_cast<uint8_t>(kHeaderWord >> 8));
   reply.push_back(command);
   reply.insert(reply.end(), payload, payload + size);
   uint8_t sum = 0;

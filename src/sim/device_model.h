@@ -8,16 +8,19 @@
 #include <map>
 #include <vector>
 
+#include "link/protocol.h"
+
 namespace qv::sim {
 
-// The flags and code that a ProgramPage reply carries. Flags bit 0: supply too low; bit 1:
-// erasing failed. Code 0: success; 1, 2: addressing error; 3, 4: write failed. Other flag bits
-// and codes above 4 are not failures.
+// The flags and code that a ProgramPage reply carries (device::page_status).
 struct ProgramStatus {
   uint8_t flags = 0;
   uint8_t code = 0;
   // Whether the device programmed the page when it gave this status.
-  bool Programs() const { return (flags & 0x03) == 0 && (code == 0 || code > 4); }
+  bool Programs() const {
+    using namespace device::page_status;
+    return (flags & (kLowSupply | kEraseFailed)) == 0 && (code == kSuccess || code > kWriteFailed2);
+  }
   bool operator==(const ProgramStatus&) const = default;
 };
 
@@ -46,14 +49,12 @@ struct StoreRecord {
 // the flag that FinishUpload sets. Frames in, frames out; time and faults are SimDevice's.
 class DeviceModel {
  public:
-  static constexpr uint8_t kAddress = 244;
   static constexpr size_t kPageBytes = 1024;
   static constexpr size_t kChunkBytes = 32;
   static constexpr size_t kChunksPerPage = kPageBytes / kChunkBytes;
   static constexpr size_t kSettingsBytes = 4096;
   static constexpr size_t kBlockBytes = 32;
   static constexpr size_t kBlocks = kSettingsBytes / kBlockBytes;
-  static constexpr uint8_t kBusyCommand = 255;
 
   using Settings = std::array<uint8_t, kSettingsBytes>;
   using Page = std::array<uint8_t, kPageBytes>;
@@ -79,7 +80,8 @@ class DeviceModel {
   // Receive and Execute in one, for tests that need no faults.
   bool Handle(const uint8_t* frame, size_t size, std::vector<uint8_t>& reply);
 
-  // A reply frame: length, address 244, header word 1, the command byte, payload, checksum.
+  // A reply frame: length, the device address, the header word, the command byte, payload,
+  // checksum.
   static void BuildReply(uint8_t command, const uint8_t* payload, size_t size,
                          std::vector<uint8_t>& reply);
 

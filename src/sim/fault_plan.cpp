@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <limits>
+#include <string>
+
+#include "link/protocol.h"
 
 namespace qv::sim {
 namespace {
@@ -130,8 +133,8 @@ bool ParseRule(const KindEntry& kind, const std::vector<KeyValue>& pairs, FaultR
     error = std::string(kind.name) + " needs " + std::string(kind.value_key) + "=N";
     return false;
   }
-  if (kind.kind == FaultKind::kShort && rule.value >= 6) {
-    error = "short needs a length below 6";
+  if (kind.kind == FaultKind::kShort && rule.value >= device::frame::kMinLength) {
+    error = "short needs a length below " + std::to_string(device::frame::kMinLength);
     return false;
   }
   return true;

@@ -22,7 +22,8 @@ bool FrameAssembler::Push(uint8_t byte, int64_t now_ms) {
   if (size_ > 0 && now_ms - last_ms_ > gap_ms_) size_ = 0;
   last_ms_ = now_ms;
   buffer_[size_++] = byte;
-  size_t expected = buffer_[0] == 0 ? 256 : buffer_[0];
+  using namespace device::frame;
+  size_t expected = buffer_[kLengthAt] == 0 ? kMaxLength : buffer_[kLengthAt];
   if (size_ < expected) return false;
   complete_ = true;
   return true;
@@ -64,7 +65,9 @@ void SimDevice::Respond(const uint8_t* frame, size_t size, WireReply& out) {
       out.bytes.back() = static_cast<uint8_t>(out.bytes.back() + 1);
   }
   for (const FaultRule* rule : matched_) {
-    if (rule->kind == FaultKind::kShort) out.bytes[0] = static_cast<uint8_t>(rule->value);
+    if (rule->kind == FaultKind::kShort) {
+      out.bytes[device::frame::kLengthAt] = static_cast<uint8_t>(rule->value);
+    }
   }
   for (const FaultRule* rule : matched_) {
     if (rule->kind == FaultKind::kTruncate && rule->value < out.bytes.size()) {
@@ -106,8 +109,8 @@ bool SimDevice::ApplyRules(const RequestRecord& record, WireReply& out, bool& ex
     }
   }
   if (busy) {
-    // A busy device refuses the request: it answers with command byte 255 and does nothing.
-    DeviceModel::BuildReply(DeviceModel::kBusyCommand, nullptr, 0, out.bytes);
+    // A busy device refuses the request: it answers with the busy command byte and does nothing.
+    DeviceModel::BuildReply(device::kBusyCommand, nullptr, 0, out.bytes);
     execute = false;
   }
   return true;

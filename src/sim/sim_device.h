@@ -51,7 +51,7 @@ class FrameAssembler {
   void Reset();
 
  private:
-  std::array<uint8_t, 256> buffer_{};
+  std::array<uint8_t, device::frame::kMaxLength> buffer_{};
   size_t size_ = 0;
   bool complete_ = false;
   int64_t last_ms_ = 0;
