@@ -23,7 +23,7 @@
 #include "link/KV_RS232.h"
 #include "link/device_commands.h"
 #include "platform/clock.h"
-#include "platform/port_table.h"
+#include "platform/table_serial_platform.h"
 #include "sim/pty_device.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "link/device_commands.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
-#include "platform/port_table.h"
+#include "platform/table_serial_platform.h"
 #include "sim/pty_device.h"
 
 namespace {

@@ -33,17 +33,6 @@ PortTable PortTable::PosixDefault() {
   return table;
 }
 
-PortTable PortTable::ForThisSystem(const TIniFile* ini) {
-#ifdef _WIN32
-  (void)ini;
-  return WindowsDefault();
-#else
-  PortTable table = PosixDefault();
-  if (ini) table.ApplyOverrides(*ini);
-  return table;
-#endif
-}
-
 PortTable PortTable::SinglePath(const std::string& path) {
   PortTable table;
   table.paths_[1] = path;
@@ -71,24 +60,6 @@ int PortTable::NumberOf(const std::string& path) const {
     if (!path.empty() && paths_[n] == path) return n;
   }
   return 0;
-}
-
-bool TableSerialPlatform::Probe(int n) {
-  const std::string& path = table_.Path(n);
-  return !path.empty() && ProbeSerialDevice(path);
-}
-
-std::unique_ptr<SerialPort> TableSerialPlatform::Open(int n, std::error_code& ec) {
-  const std::string& path = table_.Path(n);
-  if (path.empty()) {
-    ec = std::make_error_code(std::errc::no_such_device);
-    return nullptr;
-  }
-  return OpenSerialDevice(path, ec);
-}
-
-std::string TableSerialPlatform::DevicePath(int n) const {
-  return table_.Path(n);
 }
 
 }  // namespace qv::platform

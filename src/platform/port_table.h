@@ -1,11 +1,9 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <string>
-#include <system_error>
 
-#include "platform/serial_port.h"
+#include "platform/port_name.h"
 
 namespace qv {
 class TIniFile;
@@ -36,25 +34,6 @@ class PortTable {
 
  private:
   std::array<std::string, kMaxPort + 1> paths_;
-};
-
-// Opens and probes serial devices by path; one implementation per OS.
-std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, std::error_code& ec);
-bool ProbeSerialDevice(const std::string& path);
-
-// The serial platform of this OS, reaching COMn through a port table.
-class TableSerialPlatform final : public SerialPlatform {
- public:
-  explicit TableSerialPlatform(PortTable table) : table_(std::move(table)) {}
-
-  bool Probe(int n) override;
-  std::unique_ptr<SerialPort> Open(int n, std::error_code& ec) override;
-  std::string DevicePath(int n) const override;
-
-  const PortTable& Table() const { return table_; }
-
- private:
-  PortTable table_;
 };
 
 }  // namespace qv::platform

@@ -18,7 +18,7 @@
 #include "link/KV_RS232.h"
 #include "link/device_commands.h"
 #include "link/link_texts.h"
-#include "platform/port_table.h"
+#include "platform/table_serial_platform.h"
 #include "support/link_fixture.h"
 
 namespace qv {

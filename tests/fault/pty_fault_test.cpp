@@ -18,7 +18,7 @@
 #include "link/device_commands.h"
 #include "link/link_texts.h"
 #include "platform/clock.h"
-#include "platform/port_table.h"
+#include "platform/table_serial_platform.h"
 #include "sim/pty_device.h"
 
 namespace qv::fault {

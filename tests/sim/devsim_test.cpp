@@ -18,7 +18,7 @@
 #include "link/KV_RS232.h"
 #include "link/device_commands.h"
 #include "platform/clock.h"
-#include "platform/port_table.h"
+#include "platform/table_serial_platform.h"
 #include "settings_image.h"
 #include "support/recording_messages.h"
 

@@ -24,7 +24,9 @@
 #include "link/link_texts.h"
 #include "platform/device_registry.h"
 #include "platform/message_pump.h"
-#include "platform/port_table.h"
+#include "platform/serial_device.h"
+#include "platform/table_serial_platform.h"
+#include "platform/this_system.h"
 #include "shell/device_discovery.h"
 
 namespace qv::cli {
@@ -58,7 +60,8 @@ std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
   Target target;
   switch (options.port_choice) {
     case PortChoice::kDevice: {
-      std::string path = DevicePathFromArgument(options.device_path, ThisSystemPathStyle());
+      std::string path =
+          DevicePathFromArgument(options.device_path, platform::ThisSystemPathStyle());
       if (auto why = WhyNotOpenable(path)) {
         Problem(env, "cannot open the device " + path + ": " + *why);
         return std::nullopt;

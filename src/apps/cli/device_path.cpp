@@ -4,14 +4,6 @@
 
 namespace qv::cli {
 
-PathStyle ThisSystemPathStyle() {
-#ifdef _WIN32
-  return PathStyle::kWindows;
-#else
-  return PathStyle::kPosix;
-#endif
-}
-
 std::string DevicePathFromArgument(const std::string& argument, PathStyle style) {
   if (style == PathStyle::kWindows) {
     auto name = platform::ParsePortName(argument);

@@ -2,12 +2,11 @@
 
 #include <string>
 
+#include "platform/this_system.h"
+
 namespace qv::cli {
 
-enum class PathStyle { kPosix, kWindows };
-
-// The style of the system this program was built for.
-PathStyle ThisSystemPathStyle();
+using platform::PathStyle;
 
 // The device path that --device PATH opens. POSIX paths are taken as given. On Windows a bare
 // port name ("COM5", any letter case) becomes "\\.\COM5", the form that also reaches COM10 and

@@ -3,9 +3,9 @@
 
 #include "common/ini_file.h"
 #include "platform/clock.h"
-#include "platform/port_table.h"
 #include "platform/posix/device_registry_sysfs.h"
 #include "platform/process.h"
+#include "platform/table_serial_platform.h"
 #include "qt_main_window.h"
 #include "qt_message_pump.h"
 #include "qt_port_chooser.h"

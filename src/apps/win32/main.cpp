@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "platform/clock.h"
-#include "platform/port_table.h"
 #include "platform/process.h"
+#include "platform/table_serial_platform.h"
 #include "platform/win32/message_pump_win32.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/text_win32.h"

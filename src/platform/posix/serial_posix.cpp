@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/port_table.h"
+#include "platform/serial_device.h"
 
 namespace qv::platform {
 namespace {

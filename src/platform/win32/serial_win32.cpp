@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "platform/port_table.h"
+#include "platform/serial_device.h"
 #include "platform/win32/win32_error.h"
 #include "platform/win32/windows_api.h"
 
