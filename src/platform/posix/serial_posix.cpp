@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/serial_device.h"
 
 namespace qv::platform {
@@ -51,35 +52,46 @@ uint32_t RateOf(speed_t code) {
   return 0;
 }
 
-// Opens the node and takes it for this process alone. TIOCEXCL keeps other openers out, but not
-// root, and the tool often runs as root on a production line; flock on the node holds for every
-// process that asks for it, root included, and is released by the kernel when we die.
-int OpenExclusive(const std::string& path, std::error_code& ec) {
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    ec = LastError();
-    return -1;
+// A terminal taken for this process alone, given back on every path the same way: the exclusive
+// flag cleared, then the descriptor closed. The kernel clears TIOCEXCL only at the terminal's
+// last close, and another process may hold it open too (the simulator keeps its pty's slave
+// open), so a close that left it set would make the next open by anyone but root fail with EBUSY.
+class ExclusiveTty {
+ public:
+  ExclusiveTty() = default;
+  ExclusiveTty(ExclusiveTty&&) = default;
+  ExclusiveTty& operator=(ExclusiveTty&&) = delete;
+  ~ExclusiveTty() {
+    if (fd_ && exclusive_) (void)::ioctl(fd_.Get(), TIOCNXCL);
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ec = LastError();
-    ::close(fd);
-    return -1;
-  }
-  if (::isatty(fd) && ::ioctl(fd, TIOCEXCL) != 0) {
-    ec = LastError();
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
-// Gives the node back. The kernel clears TIOCEXCL only at the terminal's last close, and another
-// process may hold it open too (the simulator keeps its pty's slave open), so clear it here or
-// the next open by anyone but root fails with EBUSY.
-void CloseExclusive(int fd) {
-  if (::isatty(fd)) (void)::ioctl(fd, TIOCNXCL);
-  ::close(fd);
-}
+  // Opens the node and takes it. TIOCEXCL keeps other openers out, but not root, and the tool
+  // often runs as root on a production line; flock on the node holds for every process that asks
+  // for it, root included, and is released by the kernel when we die.
+  static ExclusiveTty Open(const std::string& path, std::error_code& ec) {
+    ExclusiveTty tty;
+    tty.fd_.Reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!tty.fd_) {
+      ec = LastError();
+    } else if (::flock(tty.fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
+      ec = LastError();
+    } else if (::isatty(tty.fd_.Get()) && ::ioctl(tty.fd_.Get(), TIOCEXCL) != 0) {
+      ec = LastError();
+    } else {
+      tty.exclusive_ = ::isatty(tty.fd_.Get());
+      return tty;
+    }
+    tty.fd_.Reset();
+    return tty;
+  }
+
+  int Get() const { return fd_.Get(); }
+  explicit operator bool() const { return static_cast<bool>(fd_); }
+
+ private:
+  UniqueFd fd_;
+  bool exclusive_ = false;
+};
 
 // Plain byte transfer: a freshly plugged port starts with echo, line editing and CR/NL
 // translation, each of which would corrupt frames. Reads return at once with what has come.
@@ -98,11 +110,8 @@ std::error_code MakeRaw(int fd) {
 
 class PosixSerialPort final : public SerialPort {
  public:
-  explicit PosixSerialPort(int fd) : fd_(fd) {}
-  ~PosixSerialPort() override {
-    ::tcflush(fd_, TCIOFLUSH);
-    CloseExclusive(fd_);
-  }
+  explicit PosixSerialPort(ExclusiveTty tty) : tty_(std::move(tty)), fd_(tty_.Get()) {}
+  ~PosixSerialPort() override { ::tcflush(fd_, TCIOFLUSH); }
 
   void SetQueueSizes(uint32_t, uint32_t) override {
     // The tty layer sizes its own buffers; there is nothing to ask for.
@@ -275,6 +284,7 @@ class PosixSerialPort final : public SerialPort {
   }
 
  private:
+  ExclusiveTty tty_;
   int fd_;
 };
 
@@ -282,24 +292,20 @@ class PosixSerialPort final : public SerialPort {
 
 std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, std::error_code& ec) {
   ec.clear();
-  int fd = OpenExclusive(path, ec);
-  if (fd < 0) return nullptr;
-  if (::isatty(fd)) {
-    if (auto err = MakeRaw(fd)) {
+  ExclusiveTty tty = ExclusiveTty::Open(path, ec);
+  if (!tty) return nullptr;
+  if (::isatty(tty.Get())) {
+    if (auto err = MakeRaw(tty.Get())) {
       ec = err;
-      ::close(fd);
       return nullptr;
     }
   }
-  return std::make_unique<PosixSerialPort>(fd);
+  return std::make_unique<PosixSerialPort>(std::move(tty));
 }
 
 bool ProbeSerialDevice(const std::string& path) {
   std::error_code ec;
-  int fd = OpenExclusive(path, ec);
-  if (fd < 0) return false;
-  CloseExclusive(fd);
-  return true;
+  return static_cast<bool>(ExclusiveTty::Open(path, ec));
 }
 
 }  // namespace qv::platform
