@@ -99,8 +99,12 @@ size_t TKV_RS::ReadWithin(uint8_t* dst, size_t want, int64_t deadline, bool wait
       std::error_code ec;
       size_t got = PortHandle->Read(dst, want, ec);
       if (got > 0) return got;
-      // A read that fails means the device has gone: from now on it is a silent device.
-      if (ec) port_failed = true;
+      // A read that fails means the device has gone: from now on it is a silent device. The
+      // system's reason goes with the failure that follows.
+      if (ec) {
+        port_failed = true;
+        KeepError(ec);
+      }
     }
     int64_t now = clock_.NowMs();
     pump_->ProcessMessages();
@@ -123,7 +127,7 @@ void TKV_RS::ReceiveReply() {
   // No reply is shorter than kMinLength bytes, so reading that many can never take a byte that
   // belongs behind the frame; the length byte is then judged on its own.
   int received = static_cast<int>(ReadWithin(rx, kMinLength, deadline, true));
-  if (received == 0) throw Exception(texts::kNoLink);
+  if (received == 0) throw Exception(texts::kNoLink, LastError());
 
   int n = rx[device::frame::kLengthAt];
   if (n < kMinLength) throw Exception(texts::kNoLink);
@@ -133,7 +137,7 @@ void TKV_RS::ReceiveReply() {
   while (received < n) {
     int64_t byte_deadline = clock_.NowMs() + ByteTimeout;
     size_t got = ReadWithin(rx + received, static_cast<size_t>(n - received), byte_deadline, false);
-    if (got == 0) throw Exception(texts::kByteTimeout);
+    if (got == 0) throw Exception(texts::kByteTimeout, LastError());
     received += static_cast<int>(got);
   }
   if (!CheckReply()) throw Exception(texts::kChecksumError);

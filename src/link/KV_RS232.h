@@ -14,7 +14,9 @@ namespace qv {
 //
 // Waiting is event-driven: the engine blocks on the port's readability (poll on POSIX, an
 // overlapped wait on Win32) instead of sleeping between reads, so a reply byte is taken the
-// moment it arrives, while the message pump still runs during every wait.
+// moment it arrives, while the message pump still runs during every wait. A failure that comes
+// from the port itself (it could not be opened, or a read failed) carries the system's error
+// code beside the link's text.
 class TKV_RS : public TKV_RS_Base {
  public:
   static constexpr int kAttempts = 3;

@@ -32,6 +32,7 @@ TKV_RS_Base::~TKV_RS_Base() {
 bool TKV_RS_Base::ScanPorts() {
   PortHandle.reset();
   PortOpen = false;
+  last_error_.clear();
   PortCount = 0;
   for (int n = 1; n <= platform::kMaxPort; ++n) {
     PortPresent[n] = platform_.Probe(n);
@@ -58,6 +59,7 @@ void TKV_RS_Base::SetActive(bool active) {
 void TKV_RS_Base::ClosePort() {
   PortHandle.reset();
   PortOpen = false;
+  last_error_.clear();
 }
 
 void TKV_RS_Base::OpenPort(int32_t n) {
@@ -75,6 +77,7 @@ void TKV_RS_Base::OpenPort(int32_t n) {
   PortHandle = platform_.Open(n, ec);
   if (!PortHandle) {
     PortOpen = false;
+    last_error_ = ec;
     return;
   }
   PortHandle->SetQueueSizes(kQueueBytes, kQueueBytes);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <system_error>
 
 #include "link/KV_BI.h"
 #include "platform/serial_port.h"
@@ -15,7 +16,8 @@ class TKV_RS232_SetNumDlg;
 // The serial port manager: which of COM1..COM32 can be opened, the chosen port number, opening
 // and configuring the port, closing it, and keeping the port number in the ini file. It never
 // raises: a port that cannot be opened is a closed port, and its only message is
-// "Нет свободного COM-порта!".
+// "Нет свободного COM-порта!". The system's reason for the failure is kept (LastError), for
+// the link's exceptions and for callers that show it.
 class TKV_RS_Base : public TKVBaseInterface {
  public:
   static constexpr uint32_t kQueueBytes = 1048576;
@@ -40,6 +42,9 @@ class TKV_RS_Base : public TKVBaseInterface {
   void SetStopBits(uint8_t code);
   void SetDTR();
 
+  // The system's error of the last open or read of the port that failed; cleared when the port is
+  // closed, and so by every open. Set, it says why the port in hand is not working.
+  std::error_code LastError() const { return last_error_; }
   // Whether COMn was present at the last scan; false for n outside 1..32.
   bool IsPresent(int n) const { return n >= 1 && n <= platform::kMaxPort && PortPresent[n]; }
   void SetChooser(TKV_RS232_SetNumDlg* chooser) { chooser_ = chooser; }
@@ -56,6 +61,10 @@ class TKV_RS_Base : public TKVBaseInterface {
   uint8_t Parity = 0;
   uint8_t StopBits = 0;
 
+ protected:
+  // Keeps the error of a failed read; the engine calls it when the port has failed under it.
+  void KeepError(std::error_code ec) { last_error_ = ec; }
+
  private:
   // Changes one field of the port's line settings (read, change, write back).
   template <typename Change>
@@ -64,6 +73,7 @@ class TKV_RS_Base : public TKVBaseInterface {
   platform::SerialPlatform& platform_;
   Messages& messages_;
   TKV_RS232_SetNumDlg* chooser_ = nullptr;
+  std::error_code last_error_;
 };
 
 }  // namespace qv

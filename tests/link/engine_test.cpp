@@ -22,6 +22,16 @@ std::string FailureOf(TKV_RS& link) {
   return "(no failure)";
 }
 
+// The system's error code that the failure of Transact carries.
+std::error_code CodeOfFailure(TKV_RS& link) {
+  try {
+    link.Transact();
+  } catch (const Exception& e) {
+    return e.Code();
+  }
+  return std::make_error_code(std::errc::invalid_argument);
+}
+
 class Engine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,6 +191,25 @@ TEST_F(Engine, ClosedOrFailedPortBehavesLikeASilentDevice) {
   f.link->SetActive(false);
   EXPECT_EQ(FailureOf(*f.link), texts::kNoLink);
   EXPECT_EQ(f.clock.NowMs(), 806);
+}
+
+// The port's own failure goes with the link's text: the reason of a failed read, or of the open
+// that left the port closed. A silent device on a sound port is no failure of the system's.
+TEST_F(Engine, FailureCarriesTheSystemsReasonWhenThePortFailed) {
+  EXPECT_EQ(CodeOfFailure(*f.link), std::error_code()) << "silent device";
+  f.Line().failed = true;
+  EXPECT_EQ(CodeOfFailure(*f.link), std::errc::io_error) << "read failed";
+  EXPECT_EQ(f.link->LastError(), std::errc::io_error);
+
+  f.Line().failed = false;
+  f.Line().held_elsewhere = true;
+  f.link->SetActive(true);
+  ASSERT_FALSE(f.link->PortOpen);
+  EXPECT_EQ(CodeOfFailure(*f.link), std::errc::device_or_resource_busy) << "open failed";
+  EXPECT_EQ(FailureOf(*f.link), texts::kNoLink) << "the text stays the link's";
+
+  f.link->SetActive(false);
+  EXPECT_EQ(CodeOfFailure(*f.link), std::error_code()) << "closed on purpose";
 }
 
 // The message pump runs during every wait; a pump with a block limit makes the waits short.
