@@ -1,7 +1,9 @@
 // The CLI run as a child process against the simulated device on a pseudo-terminal: the real
 // serial path, the real exit codes and the texts on stdout and stderr.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -169,6 +171,36 @@ TEST_F(CliEndToEnd, DeviceThatCannotBeOpened) {
                        ": No such file or directory"),
             std::string::npos)
       << r.err;
+}
+
+// What is no serial terminal is refused at once, before anything is written to it.
+TEST_F(CliEndToEnd, DeviceThatIsNoSerialPortIsRefused) {
+  std::ofstream(dir_ / "plain.bin").close();
+  for (std::string path :
+       {std::string("/dev/null"), (dir_ / "plain.bin").string(), dir_.string()}) {
+    SCOPED_TRACE(path);
+    ChildResult r = Cli({"--device", path, "backup", "--output", "b.prmz"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "quorvane-cli: cannot open the device " + path + ": not a serial port\n");
+    EXPECT_LT(r.wall_ms, 2000);
+  }
+  EXPECT_EQ(fs::file_size(dir_ / "plain.bin"), 0u);
+  EXPECT_FALSE(fs::exists(dir_ / "b.prmz"));
+}
+
+// A port that another program holds is there, and its open fails with the system's reason, kept
+// by the link: the command ends at once, and nothing reaches the device.
+TEST_F(CliEndToEnd, PortHeldByAnotherProgram) {
+  StartDevice();
+  int other = ::open(Pty().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ChildResult r = OnDevice({"identify"});
+  ::close(other);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "quorvane-cli: cannot open the device " + Pty() + ": " +
+                       std::generic_category().message(EWOULDBLOCK) + "\n");
+  EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(CliEndToEnd, AutomaticSearchIsTheDefaultAndSaysWhenTheDeviceIsNotThere) {

@@ -41,17 +41,19 @@ TIniFile ReadIni(const Environment& env) {
   return TIniFile(env.ini_path);
 }
 
-// Why the device at path cannot be opened now, or nothing when it can.
-std::optional<std::string> WhyNotOpenable(const std::string& path) {
+// Why the device at path is no serial port that is there now, found out the way the port scan
+// finds it out, without opening it; nothing when it is one.
+std::optional<std::string> WhyNotThere(const std::string& path) {
   std::error_code ec;
-  if (platform::OpenSerialDevice(path, ec)) return std::nullopt;
+  if (platform::ProbeSerialDevice(path, ec)) return std::nullopt;
   return ec.message();
 }
 
 // The serial ports the command works with and the port it uses.
 struct Target {
   std::unique_ptr<platform::TableSerialPlatform> platform;
-  int port = 0;  // 0: the automatic search finds it
+  int port = 0;           // 0: the automatic search finds it
+  std::string port_text;  // how messages name the port: "the device PATH", "COMn (PATH)"
   std::unique_ptr<platform::DeviceRegistry> registry;
 };
 
@@ -62,8 +64,9 @@ std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
     case PortChoice::kDevice: {
       std::string path =
           DevicePathFromArgument(options.device_path, platform::ThisSystemPathStyle());
-      if (auto why = WhyNotOpenable(path)) {
-        Problem(env, "cannot open the device " + path + ": " + *why);
+      target.port_text = "the device " + path;
+      if (auto why = WhyNotThere(path)) {
+        Problem(env, "cannot open " + target.port_text + ": " + *why);
         return std::nullopt;
       }
       target.platform =
@@ -80,8 +83,9 @@ std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
         Problem(env, name + " has no device path on this system");
         return std::nullopt;
       }
-      if (auto why = WhyNotOpenable(path)) {
-        Problem(env, "cannot open " + name + " (" + path + "): " + *why);
+      target.port_text = name + " (" + path + ")";
+      if (auto why = WhyNotThere(path)) {
+        Problem(env, "cannot open " + target.port_text + ": " + *why);
         return std::nullopt;
       }
       target.platform = std::make_unique<platform::TableSerialPlatform>(std::move(table));
@@ -124,12 +128,19 @@ class DeviceSession {
   ConnectionCancel& Cancel() { return cancel_; }
   platform::Clock& Clock() { return clock_; }
 
-  // The jobs' first step. A named port needs no search, only to be there still; --auto runs the
-  // main window's search.
+  // The jobs' first step. --auto runs the main window's search, which leaves the port it finds
+  // open; a named port is opened the same way, so that one that cannot be had (held by another
+  // program, no permission) ends the command at once with the system's reason, which the link
+  // keeps, instead of the connection wait running out.
   bool FindDevicePort() {
     if (target_.registry) return qv::FindDevicePort(true, link_, *target_.registry, instances_);
-    if (link_.IsPresent(target_.port)) return true;
-    Problem(env_, target_.platform->DevicePath(target_.port) + " cannot be opened any more");
+    if (!link_.IsPresent(target_.port)) {
+      Problem(env_, target_.platform->DevicePath(target_.port) + " cannot be opened any more");
+      return false;
+    }
+    link_.OpenPort(target_.port);
+    if (link_.PortOpen) return true;
+    Problem(env_, "cannot open " + target_.port_text + ": " + link_.LastError().message());
     return false;
   }
 

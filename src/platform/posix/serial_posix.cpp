@@ -4,12 +4,15 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 
+#include "platform/posix/serial_node.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/serial_device.h"
 
@@ -67,18 +70,31 @@ class ExclusiveTty {
 
   // Opens the node and takes it. TIOCEXCL keeps other openers out, but not root, and the tool
   // often runs as root on a production line; flock on the node holds for every process that asks
-  // for it, root included, and is released by the kernel when we die.
+  // for it, root included, and is released by the kernel when we die. A node that is no terminal
+  // is refused: its type before it is opened for writing, a character device that is no tty
+  // right after (nothing is written to either).
   static ExclusiveTty Open(const std::string& path, std::error_code& ec) {
     ExclusiveTty tty;
+    struct stat node {};
+    if (::stat(path.c_str(), &node) != 0) {
+      ec = LastError();
+      return tty;
+    }
+    if (!S_ISCHR(node.st_mode)) {
+      ec = SerialError::kNotSerialPort;
+      return tty;
+    }
     tty.fd_.Reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!tty.fd_) {
       ec = LastError();
+    } else if (!::isatty(tty.fd_.Get())) {
+      ec = SerialError::kNotSerialPort;
     } else if (::flock(tty.fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
       ec = LastError();
-    } else if (::isatty(tty.fd_.Get()) && ::ioctl(tty.fd_.Get(), TIOCEXCL) != 0) {
+    } else if (::ioctl(tty.fd_.Get(), TIOCEXCL) != 0) {
       ec = LastError();
     } else {
-      tty.exclusive_ = ::isatty(tty.fd_.Get());
+      tty.exclusive_ = true;
       return tty;
     }
     tty.fd_.Reset();
@@ -294,18 +310,28 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, std::error
   ec.clear();
   ExclusiveTty tty = ExclusiveTty::Open(path, ec);
   if (!tty) return nullptr;
-  if (::isatty(tty.Get())) {
-    if (auto err = MakeRaw(tty.Get())) {
-      ec = err;
-      return nullptr;
-    }
+  if (auto err = MakeRaw(tty.Get())) {
+    ec = err;
+    return nullptr;
   }
   return std::make_unique<PosixSerialPort>(std::move(tty));
 }
 
-bool ProbeSerialDevice(const std::string& path) {
-  std::error_code ec;
-  return static_cast<bool>(ExclusiveTty::Open(path, ec));
+// The node is looked at, never opened: an open raises DTR and RTS, which resets many boards on
+// other ports, and a port that another program holds is there all the same (its own open then
+// fails with the system's reason, instead of the scan passing it over for some other port).
+bool ProbeSerialDevice(const std::string& path, std::error_code& ec) {
+  ec.clear();
+  struct stat node {};
+  if (::stat(path.c_str(), &node) != 0) {
+    ec = LastError();
+    return false;
+  }
+  if (!S_ISCHR(node.st_mode) || !IsSerialDriverDevice(major(node.st_rdev), minor(node.st_rdev))) {
+    ec = SerialError::kNotSerialPort;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qv::platform

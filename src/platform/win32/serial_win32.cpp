@@ -321,12 +321,15 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, std::error
   return port;
 }
 
-bool ProbeSerialDevice(const std::string& path) {
+bool ProbeSerialDevice(const std::string& path, std::error_code& ec) {
   std::string device = win32::DevicePathForOpen(path);
   // Access 0: a probe asks for no rights, it only finds out whether the port can be had now.
   HANDLE h =
       ::CreateFileA(device.c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!win32::IsValid(h)) return false;
+  if (!win32::IsValid(h)) {
+    ec = win32::LastErrorCode();
+    return false;
+  }
   ::CloseHandle(h);
   return true;
 }
