@@ -85,8 +85,10 @@ bool TKV_RS::WaitForInput(int64_t now, int64_t deadline, bool port_failed) {
     if (result != platform::WaitResult::kFailed) return result == platform::WaitResult::kReadable;
   }
   // A closed or failed port cannot wake us: it behaves like a silent device, so sleep instead of
-  // spinning on a wait that returns at once.
-  clock_.SleepMs(remaining);
+  // spinning on a wait that returns at once; in slices while there are windows, so that their
+  // messages are processed meanwhile even when the pump sets no limit (as its waits on an open
+  // port wake for them by themselves).
+  clock_.SleepMs(pump_->HasWindows() ? std::min(remaining, kIdleSliceMs) : remaining);
   return false;
 }
 

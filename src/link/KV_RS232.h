@@ -21,6 +21,9 @@ class TKV_RS : public TKV_RS_Base {
  public:
   static constexpr int kAttempts = 3;
   static constexpr int64_t kRetryPauseMs = 50;
+  // The longest sleep of a wait on a port that is closed or has failed while there are windows:
+  // their messages are processed at least this often.
+  static constexpr int64_t kIdleSliceMs = 10;
 
   TKV_RS(platform::SerialPlatform& platform, Messages& messages, platform::Clock& clock,
          platform::MessagePump& pump);
@@ -49,7 +52,8 @@ class TKV_RS : public TKV_RS_Base {
   // not read before the first wait (right after a send nothing can have come yet).
   size_t ReadWithin(uint8_t* dst, size_t want, int64_t deadline, bool wait_first);
   // Blocks until input may be there or until just past the deadline, whichever is first; a
-  // failed port is only slept on. Returns whether the port said input was there.
+  // closed or failed port is only slept on, kIdleSliceMs at a time. Returns whether the port said
+  // input was there.
   bool WaitForInput(int64_t now, int64_t deadline, bool port_failed);
 
   platform::Clock& clock_;

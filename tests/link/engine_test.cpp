@@ -212,6 +212,35 @@ TEST_F(Engine, FailureCarriesTheSystemsReasonWhenThePortFailed) {
   EXPECT_EQ(CodeOfFailure(*f.link), std::error_code()) << "closed on purpose";
 }
 
+// A pump that sets no block limit, as the Win32 one whose port waits wake for window messages by
+// themselves: a closed or failed port wakes nothing, yet the windows are served every
+// kIdleSliceMs, and the waits end at the same millisecond as before.
+TEST_F(Engine, MessagePumpRunsWhileAClosedOrFailedPortIsWaitedOn) {
+  struct TimedPump : platform::MessagePump {
+    explicit TimedPump(platform::Clock& c) : clock(c) {}
+    void ProcessMessages() override { times.push_back(clock.NowMs()); }
+    platform::Clock& clock;
+    std::vector<int64_t> times;
+  } pump(f.clock);
+  ASSERT_LT(pump.MaxBlockMs(), 0);
+  f.link->SetMessagePump(pump);
+  for (const char* port : {"failed", "closed"}) {
+    SCOPED_TRACE(port);
+    if (port == std::string("failed")) f.Line().failed = true;
+    if (port == std::string("closed")) f.link->SetActive(false);
+    pump.times.clear();
+    const int64_t start = f.clock.NowMs();
+    EXPECT_EQ(FailureOf(*f.link), texts::kNoLink);
+    EXPECT_EQ(f.clock.NowMs() - start, 3 * 101 + 2 * TKV_RS::kRetryPauseMs);
+    EXPECT_GE(pump.times.size(), 30u);
+    for (size_t i = 1; i < pump.times.size(); ++i) {
+      int64_t gap = pump.times[i] - pump.times[i - 1];
+      EXPECT_TRUE(gap <= TKV_RS::kIdleSliceMs || gap == TKV_RS::kRetryPauseMs)
+          << gap << " ms without messages at " << pump.times[i];
+    }
+  }
+}
+
 // The message pump runs during every wait; a pump with a block limit makes the waits short.
 TEST_F(Engine, MessagePumpRunsWhileWaiting) {
   struct CountingPump : platform::MessagePump {
