@@ -9,7 +9,7 @@ namespace qv::platform {
 // The device's USB entries as the operating system lists them: on Windows the instance subkeys
 // of HKLM\SYSTEM\CurrentControlSet\Enum\USB\Vid_04d9&Pid_8008&MI_00 and their "FriendlyName"
 // values; on Linux the USB interfaces 04d9:8008 interface 00 found in sysfs, each given a
-// friendly name made of its USB strings and "(COMn)".
+// friendly name that carries "Holtek" and ends with its "(COMn)".
 class DeviceRegistry {
  public:
   virtual ~DeviceRegistry() = default;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/device_registry_sysfs.h"
+#include "shell/device_discovery.h"
 #include "shell/friendly_name.h"
+#include "support/link_fixture.h"
 #include "temp_dir.h"
 
 namespace qv {
@@ -46,7 +48,8 @@ TEST(SysfsDeviceRegistry, ListsTheDeviceInterfacesWithTheirPorts) {
   EXPECT_EQ(registry->InstanceNames(), (std::vector<std::string>{"1-1:1.0", "1-2:1.0", "3-1:1.0"}));
   EXPECT_EQ(registry->FriendlyName("1-2:1.0"), "Holtek USB Virtual Serial (COM3)");
   EXPECT_EQ(registry->FriendlyName("1-1:1.0"), "Holtek (COM18)");
-  EXPECT_EQ(registry->FriendlyName("3-1:1.0"), "") << "no strings and no port in the table";
+  EXPECT_EQ(registry->FriendlyName("3-1:1.0"), "Holtek 04d9:8008")
+      << "no strings and no port in the table";
   EXPECT_EQ(registry->FriendlyName("2-1:1.0"), std::nullopt) << "another device";
   EXPECT_EQ(registry->FriendlyName("1-2:1.1"), std::nullopt) << "another interface";
   EXPECT_EQ(PortOfFriendlyName(*registry->FriendlyName("1-2:1.0")), 3)
@@ -65,6 +68,41 @@ TEST(SysfsDeviceRegistry, UsbStringsNeverHoldThePortMarker) {
   ASSERT_TRUE(name);
   EXPECT_EQ(*name, "Holtek ComMS USB Virtual Com Port (COM5)");
   EXPECT_EQ(PortOfFriendlyName(*name), 5);
+}
+
+// The USB ids say whose device it is; the strings it reports may say anything or nothing. Every
+// name carries the vendor marker and ends with the port, and the search finds the device by it.
+TEST(SysfsDeviceRegistry, TheDeviceIsFoundWhateverItsUsbStringsSay) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> manufacturer, product;  // nothing: no such file
+    std::string name;
+  };
+  const Case cases[] = {
+      {"no strings", {}, {}, "Holtek 04d9:8008 (COM3)"},
+      {"empty strings", "", " ", "Holtek 04d9:8008 (COM3)"},
+      {"another vendor", "Acme", "Widget COM bridge",
+       "Holtek 04d9:8008 Acme Widget Com bridge (COM3)"},
+      {"the vendor in the product", {}, "Holtek HT32 VCP", "Holtek HT32 VCP (COM3)"},
+      {"the vendor in capitals", "HOLTEK", {}, "Holtek 04d9:8008 HOLTEK (COM3)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSysfs sys;
+    sys.Device("1-4", "04d9", "8008", "", "");
+    if (c.manufacturer) test::WriteBytes(sys.dir / "1-4" / "manufacturer", *c.manufacturer + "\n");
+    if (c.product) test::WriteBytes(sys.dir / "1-4" / "product", *c.product + "\n");
+    sys.Interface("1-4:1.0", "00", "tty/ttyACM2");
+    auto registry =
+        platform::MakeSysfsDeviceRegistry(platform::PortTable::PosixDefault(), sys.dir.path);
+    EXPECT_EQ(registry->FriendlyName("1-4:1.0"), c.name);
+
+    test::LinkFixture f({1, 3});
+    std::vector<std::string> instances;
+    EXPECT_TRUE(FindDevicePort(true, *f.link, *registry, instances));
+    EXPECT_EQ(f.link->PortNumber, 3);
+    EXPECT_TRUE(f.Line(3).is_open);
+  }
 }
 
 TEST(SysfsDeviceRegistry, NoUsbFolderListsNothing) {

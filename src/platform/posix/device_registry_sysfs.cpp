@@ -1,26 +1,25 @@
 #include "platform/posix/device_registry_sysfs.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "platform/posix/sysfs_attribute.h"
 
 namespace qv::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The first line of a sysfs attribute file, without its line end; empty when it is missing.
-std::string Attribute(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  if (in) std::getline(in, line);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) {
-    line.pop_back();
-  }
-  return line;
-}
+// The device's USB ids: Holtek's vendor id, the product, and the interface of its serial port.
+constexpr const char* kVendorId = "04d9";
+constexpr const char* kProductId = "8008";
+constexpr const char* kInterfaceNumber = "00";
+// Who vendor 04d9 is, and the name for the device when its own strings say nothing better.
+constexpr std::string_view kVendorName = "Holtek";
+constexpr std::string_view kIdsName = "Holtek 04d9:8008";
 
 // The device search takes the first "COM" of a friendly name as the port designation. USB
 // strings of our own making must not carry one before it ("USB Virtual COM Port" would make the
@@ -66,25 +65,33 @@ class SysfsDeviceRegistry final : public DeviceRegistry {
     return names;
   }
 
+  // The USB ids have said whose device this is, whatever its strings say: a name whose strings
+  // do not carry the vendor's name (strings missing, empty, or another vendor's) gets it in
+  // front, with the ids, so that the device search always finds the vendor marker in it.
   std::optional<std::string> FriendlyName(const std::string& instance) override {
     if (!IsDeviceInterface(instance)) return std::nullopt;
-    fs::path device = root_ / DeviceOf(instance);
-    std::string name;
-    for (const char* attribute : {"manufacturer", "product"}) {
-      std::string text = Attribute(device / attribute);
-      if (text.empty()) continue;
-      if (!name.empty()) name += ' ';
-      name += WithoutPortMarker(text);
+    std::string name = UsbStrings(root_ / DeviceOf(instance));
+    if (name.find(kVendorName) == std::string::npos) {
+      name = name.empty() ? std::string(kIdsName) : std::string(kIdsName) + ' ' + name;
     }
     int n = table_.NumberOf("/dev/" + TtyOf(root_ / instance));
-    if (n != 0) {
-      if (!name.empty()) name += ' ';
-      name += "(COM" + std::to_string(n) + ")";
-    }
+    if (n != 0) name += " (" + ComName(n) + ")";
     return name;
   }
 
  private:
+  // The device's manufacturer and product strings, without a port marker of their own.
+  static std::string UsbStrings(const fs::path& device) {
+    std::string text;
+    for (const char* attribute : {"manufacturer", "product"}) {
+      std::string value = SysfsAttribute(device / attribute);
+      if (value.empty()) continue;
+      if (!text.empty()) text += ' ';
+      text += WithoutPortMarker(value);
+    }
+    return text;
+  }
+
   // "1-1.2:1.0" belongs to the device "1-1.2".
   static std::string DeviceOf(const std::string& interface_name) {
     return interface_name.substr(0, interface_name.find(':'));
@@ -93,8 +100,9 @@ class SysfsDeviceRegistry final : public DeviceRegistry {
   bool IsDeviceInterface(const std::string& name) const {
     if (name.find(':') == std::string::npos || name.find('/') != std::string::npos) return false;
     fs::path device = root_ / DeviceOf(name);
-    return Attribute(device / "idVendor") == "04d9" && Attribute(device / "idProduct") == "8008" &&
-           Attribute(root_ / name / "bInterfaceNumber") == "00";
+    return SysfsAttribute(device / "idVendor") == kVendorId &&
+           SysfsAttribute(device / "idProduct") == kProductId &&
+           SysfsAttribute(root_ / name / "bInterfaceNumber") == kInterfaceNumber;
   }
 
   PortTable table_;
