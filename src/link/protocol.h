@@ -31,11 +31,13 @@ inline constexpr uint8_t kBusyCommand = 255;
 namespace page_status {
 inline constexpr uint8_t kLowSupply = 0x01;    // flags bit 0: the device's supply is too low
 inline constexpr uint8_t kEraseFailed = 0x02;  // flags bit 1: erasing the program memory failed
-inline constexpr uint8_t kSuccess = 0;
-inline constexpr uint8_t kAddressError1 = 1;
-inline constexpr uint8_t kAddressError2 = 2;
-inline constexpr uint8_t kWriteFailed1 = 3;
-inline constexpr uint8_t kWriteFailed2 = 4;
+enum Code : uint8_t {
+  kSuccess = 0,
+  kAddressError1 = 1,
+  kAddressError2 = 2,
+  kWriteFailed1 = 3,
+  kWriteFailed2 = 4,
+};
 }  // namespace page_status
 
 // A frame on the wire, request and reply alike: length (the whole frame modulo 256), address,
