@@ -58,7 +58,9 @@ class SerialPort {
 class SerialPlatform {
  public:
   virtual ~SerialPlatform() = default;
-  // Whether port n can be opened at this moment; a port held by another program cannot.
+  // Whether port n is there at this moment, found out without disturbing the port. Windows asks
+  // for the port without rights to it, so a port held by another program is not there; Linux
+  // looks at the device node and sysfs, so it is, and only its open fails.
   virtual bool Probe(int n) = 0;
   // Opens port n exclusively for reading and writing, in plain byte transfer. Returns null and
   // sets ec when it cannot be opened.

@@ -13,7 +13,7 @@ namespace qv {
 class Messages;
 class TKV_RS232_SetNumDlg;
 
-// The serial port manager: which of COM1..COM32 can be opened, the chosen port number, opening
+// The serial port manager: which of COM1..COM32 are there, the chosen port number, opening
 // and configuring the port, closing it, and keeping the port number in the ini file. It never
 // raises: a port that cannot be opened is a closed port, and its only message is
 // "Нет свободного COM-порта!". The system's reason for the failure is kept (LastError), for
