@@ -41,6 +41,11 @@ TIniFile ReadIni(const Environment& env) {
   return TIniFile(env.ini_path);
 }
 
+// How messages name port n of the port table: "COMn (PATH)".
+std::string PortText(int n, const std::string& path) {
+  return platform::ComName(n) + " (" + path + ")";
+}
+
 // Why the device at path is no serial port that is there now, found out the way the port scan
 // finds it out, without opening it; nothing when it is one.
 std::optional<std::string> WhyNotThere(const std::string& path) {
@@ -53,7 +58,8 @@ std::optional<std::string> WhyNotThere(const std::string& path) {
 struct Target {
   std::unique_ptr<platform::TableSerialPlatform> platform;
   int port = 0;           // 0: the automatic search finds it
-  std::string port_text;  // how messages name the port: "the device PATH", "COMn (PATH)"
+  std::string port_text;  // how messages name the port: "the device PATH", "COMn (PATH)"; empty
+                          // while the automatic search has not found it
   std::unique_ptr<platform::DeviceRegistry> registry;
 };
 
@@ -78,12 +84,11 @@ std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
       TIniFile ini = ReadIni(env);
       auto table = platform::PortTable::ForThisSystem(&ini);
       const std::string& path = table.Path(options.port_number);
-      std::string name = platform::ComName(options.port_number);
       if (path.empty()) {
-        Problem(env, name + " has no device path on this system");
+        Problem(env, platform::ComName(options.port_number) + " has no device path on this system");
         return std::nullopt;
       }
-      target.port_text = name + " (" + path + ")";
+      target.port_text = PortText(options.port_number, path);
       if (auto why = WhyNotThere(path)) {
         Problem(env, "cannot open " + target.port_text + ": " + *why);
         return std::nullopt;
@@ -129,18 +134,24 @@ class DeviceSession {
   platform::Clock& Clock() { return clock_; }
 
   // The jobs' first step. --auto runs the main window's search, which leaves the port it finds
-  // open; a named port is opened the same way, so that one that cannot be had (held by another
-  // program, no permission) ends the command at once with the system's reason, which the link
-  // keeps, instead of the connection wait running out.
+  // open; a named port is opened the same way. A port that is there but cannot be had (held by
+  // another program, no permission) ends the command at once with the system's reason, which
+  // the link keeps, instead of the connection wait running out.
   bool FindDevicePort() {
-    if (target_.registry) return qv::FindDevicePort(true, link_, *target_.registry, instances_);
-    if (!link_.IsPresent(target_.port)) {
+    if (target_.registry) {
+      if (!qv::FindDevicePort(true, link_, *target_.registry, instances_)) return false;
+    } else if (!link_.IsPresent(target_.port)) {
       Problem(env_, target_.platform->DevicePath(target_.port) + " cannot be opened any more");
       return false;
+    } else {
+      link_.OpenPort(target_.port);
     }
-    link_.OpenPort(target_.port);
     if (link_.PortOpen) return true;
-    Problem(env_, "cannot open " + target_.port_text + ": " + link_.LastError().message());
+    std::string port =
+        target_.port_text.empty()
+            ? PortText(link_.PortNumber, target_.platform->DevicePath(link_.PortNumber))
+            : target_.port_text;
+    Problem(env_, "cannot open " + port + ": " + link_.LastError().message());
     return false;
   }
 
