@@ -36,13 +36,17 @@ void TKV_RS::Transact() {
   SealFrame();
   // Every attempt sends the same sealed bytes; only the third failure reaches the caller.
   for (int attempt = 1;; ++attempt) {
+    Observer().AttemptStarted(attempt);
     try {
       Exchange();
       RxIndex = 5;
+      Observer().Answered(&Rx(0), static_cast<size_t>(RxLength));
       return;
-    } catch (...) {
+    } catch (const std::exception& e) {
+      Observer().AttemptFailed(e.what());
       if (attempt == kAttempts) throw;
     }
+    Observer().RetryPause(kRetryPauseMs);
     clock_.SleepMs(kRetryPauseMs);
   }
 }
@@ -60,8 +64,10 @@ void TKV_RS::SendFrame() {
   // Late bytes of an earlier attempt are dropped here, so they are never taken for this reply.
   // One call discards the receive queue, then the transmit queue.
   PortHandle->Purge(true, true);
+  Observer().Purged(true, true);
   // A write that fails shows up as a missing reply.
   (void)PortHandle->Write(FrameBuffer.data(), count);
+  Observer().FrameSent(FrameBuffer.data(), count);
 }
 
 int64_t TKV_RS::TransmissionAllowance() const {
@@ -92,9 +98,15 @@ size_t TKV_RS::ReadWithin(uint8_t* dst, size_t want, int64_t deadline, bool wait
     if (PortHandle && read_now) {
       std::error_code ec;
       size_t got = PortHandle->Read(dst, want, ec);
-      if (got > 0) return got;
+      if (got > 0) {
+        Observer().BytesReceived(dst, got);
+        return got;
+      }
       // A read that fails means the device has gone: from now on it is a silent device.
-      if (ec) port_failed = true;
+      if (ec && !port_failed) {
+        port_failed = true;
+        Observer().PortFailed(ec);
+      }
     }
     int64_t now = clock_.NowMs();
     pump_->ProcessMessages();

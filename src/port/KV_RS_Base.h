@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "link/KV_BI.h"
+#include "link/link_observer.h"
 #include "platform/serial_port.h"
 
 namespace qv {
@@ -46,6 +47,11 @@ class TKV_RS_Base : public TKVBaseInterface {
   void SetChooser(TKV_RS232_SetNumDlg* chooser) { chooser_ = chooser; }
   platform::SerialPlatform& Platform() { return platform_; }
   Messages& UserMessages() { return messages_; }
+  // Who is told of the link's wire events; nobody (a null observer) unless set. Null resets it.
+  void SetObserver(LinkObserver* observer) {
+    observer_ = observer ? observer : &NullLinkObserver();
+  }
+  LinkObserver& Observer() { return *observer_; }
 
   int32_t PortCount = 0;
   std::array<bool, kMaxPort + 1> PortPresent{};  // index 1..32
@@ -65,6 +71,7 @@ class TKV_RS_Base : public TKVBaseInterface {
   platform::SerialPlatform& platform_;
   Messages& messages_;
   TKV_RS232_SetNumDlg* chooser_ = nullptr;
+  LinkObserver* observer_ = &NullLinkObserver();
 };
 
 }  // namespace qv
