@@ -130,7 +130,7 @@ TEST_F(CliEndToEnd, IdentifyOfTheDefaultDevice) {
   ChildResult r = OnDevice({"identify"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "type=0x21 version=0x0405\n");
-  EXPECT_EQ(r.err, std::string(texts::kConnecting) + "\n");
+  EXPECT_EQ(r.err, "") << "a device that answers at once shows no connection stage";
 }
 
 TEST_F(CliEndToEnd, ConnectTimeoutEndsWithTheLastFailure) {
@@ -139,6 +139,8 @@ TEST_F(CliEndToEnd, ConnectTimeoutEndsWithTheLastFailure) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(std::string(texts::kNoLink) + "\n"), std::string::npos) << r.err;
+  // The connection stage shows once the first Identify has failed.
+  EXPECT_TRUE(r.err.starts_with(std::string(texts::kConnecting) + "\n")) << r.err;
   // One attempt (three tries of 100 ms), the pause cut at the limit, one more attempt.
   EXPECT_GE(r.wall_ms, 1000);
   EXPECT_LT(r.wall_ms, 2500);

@@ -77,15 +77,43 @@ TEST(TerminalProgress, PlainLinesWhenStderrIsNoTerminal) {
     TerminalProgress progress(stream, f.cancel);
     DriveLikeAJob(progress);
   }
-  // One line per change of what is shown; a repeated value adds nothing.
+  // One line per change of what is shown; a repeated value adds nothing. The device answered
+  // at once, so the connection stage never showed.
   EXPECT_EQ(f.err.str(),
-            "Не могу подключиться к МК...\n"
             "Чтение FAT...\n"
             "Чтение FAT... 0%\n"
             "Чтение FAT... 33%\n"
             "Чтение FAT... 100%\n"
             "Запись настроек...\n"
             "Запись настроек... 0%\n");
+}
+
+TEST(TerminalProgress, ConnectionStageShowsOnlyOnceAnAttemptHasFailed) {
+  for (bool fails_first : {false, true}) {
+    SCOPED_TRACE(fails_first ? "the first attempt fails" : "the device answers at once");
+    ProgressFixture f;
+    ProgressStream stream(f.err, false);
+    std::vector<std::string> traced;
+    {
+      TerminalProgress progress(stream, f.cancel,
+                                [&](const std::string& label) { traced.push_back(label); });
+      progress.ShowCancel(true);
+      progress.SetLabel("Не могу подключиться к МК...");
+      progress.ShowGauge(false);
+      EXPECT_EQ(f.err.str(), "");
+      if (fails_first) {
+        // What the connection wait does after each failed attempt.
+        EXPECT_FALSE(progress.Cancelled());
+        EXPECT_FALSE(progress.Cancelled());
+      }
+      progress.SetLabel("Чтение настроек...");
+    }
+    EXPECT_EQ(f.err.str(), fails_first ? "Не могу подключиться к МК...\nЧтение настроек...\n"
+                                       : "Чтение настроек...\n");
+    // The trace has every stage the job set, shown or not.
+    EXPECT_EQ(traced,
+              (std::vector<std::string>{"Не могу подключиться к МК...", "Чтение настроек..."}));
+  }
 }
 
 TEST(TerminalProgress, BarRedrawnInPlaceOnATerminalAndEndedBeforeMessages) {
