@@ -1,0 +1,107 @@
+#include "apps/cli/replug_wait.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_serial.h"
+
+namespace qv::cli {
+namespace {
+
+// A device whose answers to the looks are scripted; each look takes 100 ms of virtual time.
+struct Row {
+  std::string name;
+  std::vector<bool> answers;  // the looks in order; after the last, the last answer repeats
+  int64_t limit_ms;
+  int64_t interrupt_at_ms;  // -1: never
+  ReplugOutcome outcome;
+  std::vector<std::string> stages;
+  int looks;
+};
+
+TEST(ReplugWait, WaitsForTheDeviceToGoAndComeBackThenSettles) {
+  const std::string settle = SettleStageText(2000);
+  const std::vector<Row> rows = {
+      {"unplugged and plugged back",
+       {true, true, false, false, true},
+       30000,
+       -1,
+       ReplugOutcome::kBack,
+       {texts::kReplugUnplug, texts::kReplugGone, settle},
+       5},
+      {"already unplugged at the start",
+       {false, true},
+       30000,
+       -1,
+       ReplugOutcome::kBack,
+       {texts::kReplugUnplug, texts::kReplugGone, settle},
+       2},
+      // A look every 350 ms: the fourth ends at 1150 ms, past the limit.
+      {"never unplugged", {true}, 1000, -1, ReplugOutcome::kTimedOut, {texts::kReplugUnplug}, 4},
+      {"never plugged back",
+       {true, false},
+       1000,
+       -1,
+       ReplugOutcome::kTimedOut,
+       {texts::kReplugUnplug, texts::kReplugGone},
+       4},
+      {"no time limit",
+       std::vector<bool>(200, true),
+       0,
+       40000,
+       ReplugOutcome::kInterrupted,
+       {texts::kReplugUnplug},
+       115},
+      {"Ctrl-C while settling",
+       {false, true},
+       30000,
+       1000,
+       ReplugOutcome::kInterrupted,
+       {texts::kReplugUnplug, texts::kReplugGone, settle},
+       2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::fake::VirtualClock clock;
+    std::atomic<bool> interrupted{false};
+    int looks = 0;
+    auto look = [&] {
+      bool answer = row.answers[std::min<size_t>(looks, row.answers.size() - 1)];
+      ++looks;
+      clock.SleepMs(100);
+      return answer;
+    };
+    // Ctrl-C is pressed when the virtual time passes interrupt_at_ms.
+    struct PressingClock final : platform::Clock {
+      platform::fake::VirtualClock& inner;
+      std::atomic<bool>& flag;
+      int64_t at;
+      PressingClock(platform::fake::VirtualClock& c, std::atomic<bool>& f, int64_t t)
+          : inner(c), flag(f), at(t) {}
+      int64_t NowMs() override { return inner.NowMs(); }
+      void SleepMs(int64_t ms) override {
+        inner.SleepMs(ms);
+        if (at >= 0 && inner.NowMs() >= at) flag = true;
+      }
+    } pressing(clock, interrupted, row.interrupt_at_ms);
+    std::vector<std::string> stages;
+    ReplugWait wait(look, pressing, interrupted, [&](const std::string& s) { stages.push_back(s); },
+                    {row.limit_ms, 2000, 250});
+    EXPECT_EQ(wait.Run(), row.outcome);
+    EXPECT_EQ(stages, row.stages);
+    EXPECT_EQ(looks, row.looks);
+    if (row.outcome == ReplugOutcome::kBack) {
+      // The settle time passes after the last look, to the slice.
+      EXPECT_EQ(clock.NowMs(), row.looks * 100 + (row.looks - 1) * 250 + 2000);
+    }
+  }
+}
+
+TEST(ReplugWait, SettleStageSaysTheSecondsAsGiven) {
+  EXPECT_EQ(SettleStageText(10000), "МК подключён. Ожидание 10 с...");
+  EXPECT_EQ(SettleStageText(0), "МК подключён. Ожидание 0 с...");
+  EXPECT_EQ(SettleStageText(1500), "МК подключён. Ожидание 1.5 с...");
+  EXPECT_EQ(SettleStageText(250), "МК подключён. Ожидание 0.25 с...");
+}
+
+}  // namespace
+}  // namespace qv::cli
