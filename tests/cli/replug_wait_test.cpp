@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_serial.h"
+#include "pressing_clock.h"
 
 namespace qv::cli {
 namespace {
@@ -71,18 +72,7 @@ TEST(ReplugWait, WaitsForTheDeviceToGoAndComeBackThenSettles) {
       return answer;
     };
     // Ctrl-C is pressed when the virtual time passes interrupt_at_ms.
-    struct PressingClock final : platform::Clock {
-      platform::fake::VirtualClock& inner;
-      std::atomic<bool>& flag;
-      int64_t at;
-      PressingClock(platform::fake::VirtualClock& c, std::atomic<bool>& f, int64_t t)
-          : inner(c), flag(f), at(t) {}
-      int64_t NowMs() override { return inner.NowMs(); }
-      void SleepMs(int64_t ms) override {
-        inner.SleepMs(ms);
-        if (at >= 0 && inner.NowMs() >= at) flag = true;
-      }
-    } pressing(clock, interrupted, row.interrupt_at_ms);
+    PressingClock pressing(clock, interrupted, row.interrupt_at_ms);
     std::vector<std::string> stages;
     ReplugWait wait(look, pressing, interrupted, [&](const std::string& s) { stages.push_back(s); },
                     {row.limit_ms, 2000, 250});

@@ -7,6 +7,7 @@
 #include "apps/cli/connection_cancel.h"
 #include "apps/cli/terminal_ui.h"
 #include "platform/fake/fake_serial.h"
+#include "pressing_clock.h"
 
 namespace qv::cli {
 namespace {
@@ -196,16 +197,7 @@ TEST(InterruptibleClock, SleepEndsWithinOneSliceOfCtrlC) {
   std::atomic<bool> interrupted{false};
   ConnectionCancel cancel(base, interrupted, 0);
   // A base clock that presses Ctrl-C 1234 ms into the sleep.
-  struct PressingClock final : platform::Clock {
-    platform::fake::VirtualClock& inner;
-    std::atomic<bool>& flag;
-    PressingClock(platform::fake::VirtualClock& c, std::atomic<bool>& f) : inner(c), flag(f) {}
-    int64_t NowMs() override { return inner.NowMs(); }
-    void SleepMs(int64_t ms) override {
-      inner.SleepMs(ms);
-      if (inner.NowMs() >= 1234) flag = true;
-    }
-  } pressing(base, interrupted);
+  PressingClock pressing(base, interrupted, 1234);
   InterruptibleClock clock(pressing, cancel);
   cancel.BeginConnecting();
   clock.SleepMs(3000);

@@ -13,7 +13,7 @@
 namespace qv::cli {
 
 // What a command found out, for --json. Each command fills in what it has; RenderJson writes the
-// fields that are there (docs/trace.md lists them with the trace, under "JSON results").
+// fields that are there (docs/json.md lists them).
 struct CommandResult {
   std::string command;                     // "identify", "backup", ...
   std::optional<device::Identity> device;  // the device's answer to Identify
