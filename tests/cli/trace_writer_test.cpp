@@ -33,7 +33,13 @@ struct TracedLink {
     EXPECT_TRUE(writer) << ec.message();
     link.SetObserver(writer.get());
   }
-  ~TracedLink() { fs::remove(path); }
+  ~TracedLink() {
+    // The file is closed before it is removed: Windows removes no open file.
+    link.SetObserver(nullptr);
+    writer.reset();
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
 
   // The events written so far, each as "kind text" or "kind N" for frames (their length).
   std::vector<std::string> Events() {
