@@ -5,6 +5,7 @@
 #include "apps/cli/ports_listing.h"
 #include "jobs/input_refused.h"
 #include "jobs/settings_file.h"
+#include "listed_registry.h"
 #include "platform/device_registry.h"
 #include "platform/fake/fake_serial.h"
 
@@ -59,23 +60,6 @@ TEST(FormatPortsListing, AutoLineWithoutAPort) {
   for (const auto& c : cases)
     EXPECT_EQ(FormatPortsListing({}, c.pick), c.line);
 }
-
-// The device's USB entries, in the order the system lists them.
-struct ListedRegistry final : platform::DeviceRegistry {
-  std::vector<std::pair<std::string, std::string>> entries;  // instance, friendly name
-  std::vector<std::string> InstanceNames() override {
-    std::vector<std::string> names;
-    for (const auto& e : entries)
-      names.push_back(e.first);
-    return names;
-  }
-  std::optional<std::string> FriendlyName(const std::string& instance) override {
-    for (const auto& e : entries) {
-      if (e.first == instance) return e.second;
-    }
-    return std::nullopt;
-  }
-};
 
 struct ListPortsFixture {
   ListPortsFixture() {

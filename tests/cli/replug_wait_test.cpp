@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "listed_registry.h"
 #include "platform/fake/fake_serial.h"
 #include "pressing_clock.h"
+#include "sim/in_process_device.h"
 
 namespace qv::cli {
 namespace {
@@ -84,6 +86,25 @@ TEST(ReplugWait, WaitsForTheDeviceToGoAndComeBackThenSettles) {
       EXPECT_EQ(clock.NowMs(), row.looks * 100 + (row.looks - 1) * 250 + 2000);
     }
   }
+}
+
+TEST(DeviceAnswers, FindsThePortAsTheJobWouldAndOnlyAsksWhoItIs) {
+  sim::InProcessDevice dev(5);
+  ListedRegistry registry;
+  registry.entries = {{"a", "Holtek USB-UART (COM5)"}};
+  EXPECT_TRUE(DeviceAnswers(dev.Platform(), nullptr, 5, dev.clock, nullptr)) << "--port 5";
+  EXPECT_TRUE(DeviceAnswers(dev.Platform(), &registry, 0, dev.clock, nullptr)) << "--auto";
+  registry.entries = {{"a", "Other vendor (COM5)"}};
+  EXPECT_FALSE(DeviceAnswers(dev.Platform(), &registry, 0, dev.clock, nullptr))
+      << "no USB entry of the device";
+  dev.Peer().Unplug();
+  EXPECT_FALSE(DeviceAnswers(dev.Platform(), nullptr, 5, dev.clock, nullptr)) << "port gone";
+  dev.Peer().Replug();
+  dev.device.Plan().Add(sim::FaultRule(sim::FaultKind::kSilent));
+  EXPECT_FALSE(DeviceAnswers(dev.Platform(), nullptr, 5, dev.clock, nullptr)) << "silent";
+  EXPECT_EQ(dev.Model().Commands(), std::vector<uint8_t>(dev.Model().Log().size(), 1))
+      << "every look sends Identify and nothing else";
+  EXPECT_FALSE(dev.Line().is_open) << "each look closes the port again";
 }
 
 TEST(ReplugWait, SettleStageSaysTheSecondsAsGiven) {
