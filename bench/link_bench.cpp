@@ -1,6 +1,7 @@
 // Cost of one exchange with the device over a pseudo-terminal: the engine's event-driven wait
 // against a loop that sleeps 1 ms between reads, and against a bare write-wait-read on the same
-// port, which shows what the pty and the scheduler cost by themselves. The simulated device
+// port, which shows what the pty and the scheduler cost by themselves; and the engine again with
+// the CLI's wire trace (--trace) writing every event to a file. The simulated device
 // (PtyDevice) serves the pty from a thread of this process, unpaced; the tool's CPU time is that of
 // the calling thread alone (RUSAGE_THREAD), so the simulator's work is not counted in it.
 //
@@ -8,6 +9,7 @@
 //                             are printed)
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/cli/trace_writer.h"
 #include "common/exception.h"
 #include "common/messages.h"
 #include "link/KV_RS232.h"
@@ -197,6 +200,19 @@ int main(int argc, char** argv) {
     Print("Identify, 1 ms sleep loop", Measure(count, sleeping_identify));
     Print("Identify, bare write-wait-read", Measure(count, bare_identify));
     Print("PageChunk, 1 ms sleep loop", Measure(count, sleeping_chunk));
+
+    // The same exchanges traced: three lines each (purge, tx and rx), each flushed at once.
+    std::filesystem::path trace_path = std::filesystem::temp_directory_path() /
+                                       ("link_bench-" + std::to_string(::getpid()) + ".trace");
+    std::error_code ec;
+    auto trace = cli::TraceWriter::Create(trace_path, ec);
+    if (!trace) throw Exception("cannot write " + trace_path.string() + ": " + ec.message());
+    link.SetObserver(trace.get());
+    Print("Identify, engine, traced", Measure(count, identify));
+    Print("PageChunk, engine, traced", Measure(count, page_chunk));
+    link.SetObserver(nullptr);
+    trace.reset();
+    std::filesystem::remove(trace_path);
   } catch (const Exception& e) {
     std::fprintf(stderr, "link_bench: %s\n", e.what());
     return 1;

@@ -235,6 +235,18 @@ stop_devsim
 cmp -s first.prmz second.prmz || fail "the restored device does not hold the backed-up settings"
 echo "identify, upload, backup and restore through COM5 passed"
 
+# A wire trace and a JSON result written by the Windows program: the trace replays in the
+# simulator to the same settings file.
+start_devsim --fault checksum:from=5,count=1
+run_cli 0 --port 5 --trace field.trace --json backup --output traced.prmz
+grep -q '^{"command":"backup","ok":true,"exit":0,' "$work/cli.out" || { cat "$work/cli.out"; fail "backup --json"; }
+stop_devsim
+start_devsim --replay "$work/field.trace"
+run_cli 0 --port 5 backup --output replayed.prmz
+stop_devsim
+cmp -s traced.prmz replayed.prmz || fail "the replayed trace gave another settings file"
+echo "a traced backup from the Windows program replays to the same file"
+
 step "the registry search: COM3 absent, a foreign name and a missing name passed over, COM5"
 usb='HKLM\SYSTEM\CurrentControlSet\Enum\USB\Vid_04d9&Pid_8008&MI_00'
 reg_add() { wine reg add "$usb\\$1" "${@:2}" /f >/dev/null 2>&1 || fail "wine reg add $1"; }

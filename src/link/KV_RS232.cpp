@@ -37,13 +37,17 @@ void TKV_RS::Transact() {
   SealFrame();
   // Every attempt sends the same sealed bytes; only the third failure reaches the caller.
   for (int attempt = 1;; ++attempt) {
+    Observer().AttemptStarted(attempt);
     try {
       Exchange();
       RxIndex = device::frame::kPayloadAt;
+      Observer().Answered(&Rx(0), static_cast<size_t>(RxLength));
       return;
-    } catch (...) {
+    } catch (const std::exception& e) {
+      Observer().AttemptFailed(e.what());
       if (attempt == kAttempts) throw;
     }
+    Observer().RetryPause(kRetryPauseMs);
     clock_.SleepMs(kRetryPauseMs);
   }
 }
@@ -66,8 +70,10 @@ void TKV_RS::SendFrame() {
   // Late bytes of an earlier attempt are dropped here, so they are never taken for this reply.
   // One call discards the receive queue, then the transmit queue.
   PortHandle->Purge(true, true);
+  Observer().Purged(true, true);
   // A write that fails shows up as a missing reply.
   (void)PortHandle->Write(FrameBuffer.data(), count);
+  Observer().FrameSent(FrameBuffer.data(), count);
 }
 
 int64_t TKV_RS::TransmissionAllowance() const {
@@ -100,12 +106,16 @@ size_t TKV_RS::ReadWithin(uint8_t* dst, size_t want, int64_t deadline, bool wait
     if (PortHandle && read_now) {
       std::error_code ec;
       size_t got = PortHandle->Read(dst, want, ec);
-      if (got > 0) return got;
+      if (got > 0) {
+        Observer().BytesReceived(dst, got);
+        return got;
+      }
       // A read that fails means the device has gone: from now on it is a silent device. The
       // system's reason goes with the failure that follows.
-      if (ec) {
+      if (ec && !port_failed) {
         port_failed = true;
         KeepError(ec);
+        Observer().PortFailed(ec);
       }
     }
     int64_t now = clock_.NowMs();

@@ -57,6 +57,7 @@ void TKV_RS_Base::SetActive(bool active) {
 }
 
 void TKV_RS_Base::ClosePort() {
+  if (PortHandle) observer_->PortClosed(PortNumber);
   PortHandle.reset();
   PortOpen = false;
   last_error_.clear();
@@ -75,6 +76,7 @@ void TKV_RS_Base::OpenPort(int32_t n) {
   // fails and PortNumber names the port that the next SetActive(true) opens.
   std::error_code ec;
   PortHandle = platform_.Open(n, ec);
+  observer_->PortOpened(n, platform_.DevicePath(n), ec);
   if (!PortHandle) {
     PortOpen = false;
     last_error_ = ec;
@@ -88,6 +90,7 @@ void TKV_RS_Base::OpenPort(int32_t n) {
   PortHandle->SetImmediateTimeouts();
   SetDTR();
   PortHandle->Purge(true, false);
+  observer_->Purged(true, false);
   PortOpen = true;
 }
 

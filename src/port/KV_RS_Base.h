@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "link/KV_BI.h"
+#include "link/link_observer.h"
 #include "platform/serial_port.h"
 
 namespace qv {
@@ -50,6 +51,11 @@ class TKV_RS_Base : public TKVBaseInterface {
   void SetChooser(TKV_RS232_SetNumDlg* chooser) { chooser_ = chooser; }
   platform::SerialPlatform& Platform() { return platform_; }
   Messages& UserMessages() { return messages_; }
+  // Who is told of the link's wire events; nobody (a null observer) unless set. Null resets it.
+  void SetObserver(LinkObserver* observer) {
+    observer_ = observer ? observer : &NullLinkObserver();
+  }
+  LinkObserver& Observer() { return *observer_; }
 
   int32_t PortCount = 0;
   std::array<bool, platform::kMaxPort + 1> PortPresent{};  // index 1..32
@@ -74,6 +80,7 @@ class TKV_RS_Base : public TKVBaseInterface {
   Messages& messages_;
   TKV_RS232_SetNumDlg* chooser_ = nullptr;
   std::error_code last_error_;
+  LinkObserver* observer_ = &NullLinkObserver();
 };
 
 }  // namespace qv

@@ -14,6 +14,7 @@ void WireReply::Clear() {
   bytes.clear();
   unplug = false;
   replug_ms = 0;
+  unrecorded = false;
 }
 
 bool FrameAssembler::Push(uint8_t byte, int64_t now_ms) {
@@ -48,6 +49,10 @@ void SimDevice::QueueStatuses() {
 void SimDevice::Respond(const uint8_t* frame, size_t size, WireReply& out) {
   out.Clear();
   RequestRecord& record = model_.Receive(frame, size);
+  if (replay_) {
+    Replay(frame, size, out);
+    return;
+  }
   // A damaged frame gets no reply, whatever the plan says.
   if (!record.checksum_ok) return;
   bool execute = true;
@@ -82,6 +87,21 @@ void SimDevice::Respond(const uint8_t* frame, size_t size, WireReply& out) {
     for (uint32_t i = 0; i < rule->value; ++i)
       out.bytes.push_back(out.bytes[i % n]);
   }
+}
+
+void SimDevice::SetReplay(ReplayScript script, bool keep_timing) {
+  replay_ = std::move(script);
+  replay_timing_ = keep_timing;
+}
+
+void SimDevice::Replay(const uint8_t* frame, size_t size, WireReply& out) {
+  std::optional<RecordedReply> recorded = replay_->Next(frame, size);
+  if (!recorded) {
+    out.unrecorded = true;
+    return;
+  }
+  out.bytes = std::move(recorded->bytes);
+  if (replay_timing_) out.delay_ms = recorded->delay_ms;
 }
 
 bool SimDevice::ApplyRules(const RequestRecord& record, WireReply& out, bool& execute) {

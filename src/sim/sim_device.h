@@ -3,10 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sim/device_model.h"
 #include "sim/fault_plan.h"
+#include "sim/replay.h"
 
 namespace qv::sim {
 
@@ -30,6 +32,8 @@ struct WireReply {
   std::vector<uint8_t> bytes;
   bool unplug = false;
   int64_t replug_ms = 0;
+  // A replay holds no recorded reply for this request: it gets none.
+  bool unrecorded = false;
 
   void Clear();
 };
@@ -71,6 +75,10 @@ class SimDevice {
   FaultPlan& Plan() { return plan_; }
   DeviceModel& Model() { return model_; }
   const DeviceModel& Model() const { return model_; }
+  // Answers every request with the reply a wire trace recorded for it instead of the model's
+  // (the model still logs the requests, and carries none of them out); with keep_timing after
+  // the recorded delay, else at once.
+  void SetReplay(ReplayScript script, bool keep_timing);
 
   // Handles one request frame; fills `out` (its buffer is reused, so no allocation per frame
   // once it has grown).
@@ -86,10 +94,13 @@ class SimDevice {
   void QueueStatuses();
   // Applies the plan's matching rules to the reply in `out`; false when there is no reply.
   bool ApplyRules(const RequestRecord& record, WireReply& out, bool& execute);
+  void Replay(const uint8_t* frame, size_t size, WireReply& out);
 
   DeviceModel model_;
   FaultPlan plan_;
   std::vector<FaultRule*> matched_;
+  std::optional<ReplayScript> replay_;
+  bool replay_timing_ = false;
 };
 
 }  // namespace qv::sim

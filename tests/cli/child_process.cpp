@@ -170,6 +170,10 @@ int BackgroundProcess::Stop() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool BackgroundProcess::Signal(int signal) {
+  return pid_ >= 0 && ::kill(pid_, signal) == 0;
+}
+
 std::string FirstLineOf(const std::string& path, int64_t time_limit_ms) {
   int64_t end = NowMs() + time_limit_ms;
   while (NowMs() < end) {

@@ -44,6 +44,8 @@ class BackgroundProcess {
              const std::string& err_file);
   // Sends SIGINT and waits for the end; returns the exit status (-1 when not running).
   int Stop();
+  // Sends a signal; false when the program is not running.
+  bool Signal(int signal);
 
  private:
   int pid_ = -1;

@@ -91,6 +91,13 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
       {{"backup", "--yes"}, "--yes belongs to restore"},
       {{"restore", "s.prmz", "--yes", "--yes"}, "given twice"},
       {{"--auto=1", "identify"}, "takes no value"},
+      {{"--trace", "a", "--trace", "b", "identify"}, "given twice"},
+      {{"--trace=", "identify"}, "needs a file name"},
+      {{"--json=yes", "identify"}, "takes no value"},
+      {{"backup", "--wait-replug"}, "--wait-replug belongs to restore"},
+      {{"restore", "s.prmz", "--wait-replug", "--yes"}, "exclude each other"},
+      {{"restore", "s.prmz", "--settle", "3"}, "--settle belongs to --wait-replug"},
+      {{"restore", "s.prmz", "--wait-replug", "--settle", "soon"}, "seconds"},
       {{"-x", "identify"}, "unknown option -x"},
   };
   for (const auto& c : cases) {
@@ -100,6 +107,37 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
     EXPECT_NE(std::get<UsageError>(r).problem.find(c.problem_part), std::string::npos)
         << std::get<UsageError>(r).problem;
   }
+}
+
+TEST(ParseCommandLine, TraceJsonAndReplugWaitAnywhereOnTheLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string trace;
+    bool json;
+    bool wait_replug;
+    int64_t settle_ms;
+  };
+  const std::vector<Case> cases = {
+      {{"--trace", "t.txt", "identify"}, "t.txt", false, false, 10000},
+      {{"identify", "--trace=t.txt", "--json"}, "t.txt", true, false, 10000},
+      {{"restore", "s.prmz", "--wait-replug"}, "", false, true, 10000},
+      {{"--json", "restore", "--settle", "0", "s.prmz", "--wait-replug"}, "", true, true, 0},
+      {{"restore", "s.prmz", "--wait-replug", "--settle=2.5"}, "", false, true, 2500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ParseResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(std::holds_alternative<Options>(r)) << std::get<UsageError>(r).problem;
+    const Options& o = std::get<Options>(r);
+    EXPECT_EQ(o.trace_file, c.trace);
+    EXPECT_EQ(o.json, c.json);
+    EXPECT_EQ(o.wait_replug, c.wait_replug);
+    EXPECT_EQ(o.settle_ms, c.settle_ms);
+  }
+  // A bad line that asked for JSON still gets its answer as JSON.
+  auto bad = std::get<UsageError>(ParseCommandLine({"--json", "flash"}));
+  EXPECT_TRUE(bad.json);
+  EXPECT_FALSE(std::get<UsageError>(ParseCommandLine({"flash", "--port", "99"})).json);
 }
 
 TEST(ParseCommandLine, HelpAndVersionAreAnsweredAtOnce) {

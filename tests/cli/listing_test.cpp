@@ -6,6 +6,7 @@
 #include "jobs/input_refused.h"
 #include "jobs/settings_file.h"
 #include "listed_registry.h"
+#include "platform/device_registry.h"
 #include "platform/fake/fake_serial.h"
 
 namespace qv::cli {
@@ -121,13 +122,13 @@ TEST(DescribeFirmwareFile, TrailerFieldsAndWholePages) {
   std::vector<uint8_t> rom(3 * 1024, 0xAB);
   for (uint8_t b : {0x21, 0x05, 0x04, 0x00, 0x20, 0x01, 0x00})
     rom.push_back(b);
-  EXPECT_EQ(DescribeFirmwareFile(rom),
+  EXPECT_EQ(DescribeFirmwareFile(FirmwareFactsOf(rom)),
             "type=0x21 version=0x0405 load_address=0x00012000 pages=3 size=3079\n");
   // Only the trailer: no page at all.
   std::vector<uint8_t> tiny(rom.end() - 7, rom.end());
-  EXPECT_EQ(DescribeFirmwareFile(tiny),
+  EXPECT_EQ(DescribeFirmwareFile(FirmwareFactsOf(tiny)),
             "type=0x21 version=0x0405 load_address=0x00012000 pages=0 size=7\n");
-  EXPECT_THROW(DescribeFirmwareFile({1, 2, 3, 4, 5, 6}), InputRefused);
+  EXPECT_THROW(FirmwareFactsOf({1, 2, 3, 4, 5, 6}), InputRefused);
 }
 
 TEST(DescribeSettingsFile, VersionWordFatHeadAndAreas) {
@@ -141,12 +142,12 @@ TEST(DescribeSettingsFile, VersionWordFatHeadAndAreas) {
   image[10] = 0x2C;
   image[11] = 0x01;
   auto file = EncodeSettingsFile(0x0405, image);
-  EXPECT_EQ(DescribeSettingsFile(file),
+  EXPECT_EQ(DescribeSettingsFile(SettingsFactsOf(file)),
             "version=0x0405 size=4066 count=2 firmware=0x12\n"
             "area=1 start=0x0040 length=40\n"
             "area=2 start=0x0100 length=300\n");
   std::vector<uint8_t> short_file(file.begin(), file.begin() + 61);
-  EXPECT_THROW(DescribeSettingsFile(short_file), InputRefused);
+  EXPECT_THROW(SettingsFactsOf(short_file), InputRefused);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "apps/cli/connection_cancel.h"
 #include "apps/cli/terminal_ui.h"
 #include "platform/fake/fake_serial.h"
+#include "pressing_clock.h"
 
 namespace qv::cli {
 namespace {
@@ -77,15 +78,43 @@ TEST(TerminalProgress, PlainLinesWhenStderrIsNoTerminal) {
     TerminalProgress progress(stream, f.cancel);
     DriveLikeAJob(progress);
   }
-  // One line per change of what is shown; a repeated value adds nothing.
+  // One line per change of what is shown; a repeated value adds nothing. The device answered
+  // at once, so the connection stage never showed.
   EXPECT_EQ(f.err.str(),
-            "Не могу подключиться к МК...\n"
             "Чтение FAT...\n"
             "Чтение FAT... 0%\n"
             "Чтение FAT... 33%\n"
             "Чтение FAT... 100%\n"
             "Запись настроек...\n"
             "Запись настроек... 0%\n");
+}
+
+TEST(TerminalProgress, ConnectionStageShowsOnlyOnceAnAttemptHasFailed) {
+  for (bool fails_first : {false, true}) {
+    SCOPED_TRACE(fails_first ? "the first attempt fails" : "the device answers at once");
+    ProgressFixture f;
+    ProgressStream stream(f.err, false);
+    std::vector<std::string> traced;
+    {
+      TerminalProgress progress(stream, f.cancel,
+                                [&](const std::string& label) { traced.push_back(label); });
+      progress.ShowCancel(true);
+      progress.SetLabel("Не могу подключиться к МК...");
+      progress.ShowGauge(false);
+      EXPECT_EQ(f.err.str(), "");
+      if (fails_first) {
+        // What the connection wait does after each failed attempt.
+        EXPECT_FALSE(progress.Cancelled());
+        EXPECT_FALSE(progress.Cancelled());
+      }
+      progress.SetLabel("Чтение настроек...");
+    }
+    EXPECT_EQ(f.err.str(), fails_first ? "Не могу подключиться к МК...\nЧтение настроек...\n"
+                                       : "Чтение настроек...\n");
+    // The trace has every stage the job set, shown or not.
+    EXPECT_EQ(traced,
+              (std::vector<std::string>{"Не могу подключиться к МК...", "Чтение настроек..."}));
+  }
 }
 
 TEST(TerminalProgress, BarRedrawnInPlaceOnATerminalAndEndedBeforeMessages) {
@@ -168,16 +197,7 @@ TEST(InterruptibleClock, SleepEndsWithinOneSliceOfCtrlC) {
   std::atomic<bool> interrupted{false};
   ConnectionCancel cancel(base, interrupted, 0);
   // A base clock that presses Ctrl-C 1234 ms into the sleep.
-  struct PressingClock final : platform::Clock {
-    platform::fake::VirtualClock& inner;
-    std::atomic<bool>& flag;
-    PressingClock(platform::fake::VirtualClock& c, std::atomic<bool>& f) : inner(c), flag(f) {}
-    int64_t NowMs() override { return inner.NowMs(); }
-    void SleepMs(int64_t ms) override {
-      inner.SleepMs(ms);
-      if (inner.NowMs() >= 1234) flag = true;
-    }
-  } pressing(base, interrupted);
+  PressingClock pressing(base, interrupted, 1234);
   InterruptibleClock clock(pressing, cancel);
   cancel.BeginConnecting();
   clock.SleepMs(3000);

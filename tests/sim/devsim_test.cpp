@@ -48,13 +48,30 @@ TEST(DevsimOptions, ParsesEveryOption) {
   EXPECT_EQ(o.plan.program_statuses.size(), 1u);
   EXPECT_TRUE(o.log);
   EXPECT_FALSE(o.help);
+
+  Options replay;
+  ASSERT_TRUE(ParseOptions({"--replay", "field.trace", "--replay-timing"}, replay, error)) << error;
+  EXPECT_EQ(replay.replay_path, "field.trace");
+  EXPECT_TRUE(replay.replay_timing);
 }
 
 TEST(DevsimOptions, RefusesBadCommandLines) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--bogus"},        {"--type"},       {"--type", "256"},       {"--version", "0x10000"},
-      {"--version", "x"}, {"--baud", "-1"}, {"--fault", "odd"},      {"--link="},
-      {"--log=yes"},      {"stray"},        {"--program-ms", "1e3"},
+      {"--bogus"},
+      {"--type"},
+      {"--type", "256"},
+      {"--version", "0x10000"},
+      {"--version", "x"},
+      {"--baud", "-1"},
+      {"--fault", "odd"},
+      {"--link="},
+      {"--log=yes"},
+      {"stray"},
+      {"--program-ms", "1e3"},
+      // A replay answers as the trace did: no fault rules beside it, no timing without it.
+      {"--replay", "t.trace", "--fault", "busy"},
+      {"--replay-timing"},
+      {"--replay="},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

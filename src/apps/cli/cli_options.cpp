@@ -75,8 +75,10 @@ class Parser {
       if (help_) return ShowHelp{};
       if (version_) return ShowVersion{};
     }
-    if (failed_) return UsageError{problem_};
-    return Finish();
+    if (failed_) return UsageError{problem_, options_.json};
+    ParseResult result = Finish();
+    if (auto* error = std::get_if<UsageError>(&result)) error->json = options_.json;
+    return result;
   }
 
  private:
@@ -118,8 +120,8 @@ class Parser {
       inline_value = text.substr(eq + 1);
       text = text.substr(0, eq);
     }
-    bool takes_value =
-        text == "--device" || text == "--port" || text == "--connect-timeout" || text == "--output";
+    bool takes_value = text == "--device" || text == "--port" || text == "--connect-timeout" ||
+                       text == "--output" || text == "--trace" || text == "--settle";
     if (inline_value && !takes_value) {
       Fail("option " + std::string(text) + " takes no value");
       return;
@@ -158,6 +160,23 @@ class Parser {
       }
     } else if (text == "--yes") {
       Flag(options_.assume_yes, text);
+    } else if (text == "--trace") {
+      Flag(trace_given_, text);
+      if (auto v = Value(text, inline_value)) {
+        if (v->empty()) Fail("option --trace needs a file name");
+        options_.trace_file = *v;
+      }
+    } else if (text == "--json") {
+      Flag(options_.json, text);
+    } else if (text == "--wait-replug") {
+      Flag(options_.wait_replug, text);
+    } else if (text == "--settle") {
+      Flag(settle_given_, text);
+      if (auto v = Value(text, inline_value)) {
+        auto ms = ParseSeconds(*v);
+        if (!ms) Fail("option --settle takes seconds (0 or more), not '" + *v + "'");
+        options_.settle_ms = ms.value_or(0);
+      }
     } else {
       Fail("unknown option " + std::string(text));
     }
@@ -184,6 +203,15 @@ class Parser {
     if (options_.assume_yes && options_.command != Command::kRestore) {
       return UsageError{"option --yes belongs to restore"};
     }
+    if (options_.wait_replug && options_.command != Command::kRestore) {
+      return UsageError{"option --wait-replug belongs to restore"};
+    }
+    if (options_.wait_replug && options_.assume_yes) {
+      return UsageError{"options --yes and --wait-replug exclude each other"};
+    }
+    if (settle_given_ && !options_.wait_replug) {
+      return UsageError{"option --settle belongs to --wait-replug"};
+    }
     return options_;
   }
 
@@ -195,6 +223,8 @@ class Parser {
   bool connection_given_ = false;
   bool timeout_given_ = false;
   bool output_given_ = false;
+  bool trace_given_ = false;
+  bool settle_given_ = false;
   bool help_ = false;
   bool version_ = false;
   bool failed_ = false;
@@ -203,13 +233,20 @@ class Parser {
 
 }  // namespace
 
+std::string_view CommandName(Command command) {
+  for (const auto& c : kCommands) {
+    if (c.command == command) return c.name;
+  }
+  return {};
+}
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   return Parser(args).Run();
 }
 
 const char* UsageText() {
-  return "Usage: quorvane-cli [--device PATH | --port N | --auto] [--connect-timeout S] COMMAND "
-         "[ARGS]\n"
+  return "Usage: quorvane-cli [--device PATH | --port N | --auto] [--connect-timeout S]\n"
+         "                    [--trace FILE] [--json] COMMAND [ARGS]\n"
          "\n"
          "Commands:\n"
          "  identify                  print the device's type and version: type=0x21 "
@@ -221,6 +258,12 @@ const char* UsageText() {
          "  restore FILE.prmz [--yes] write saved settings back; without --yes asks to re-plug "
          "the\n"
          "                            device first (needs a terminal)\n"
+         "  restore FILE.prmz --wait-replug [--settle S]\n"
+         "                            instead of asking, wait until the device is unplugged and "
+         "plugged\n"
+         "                            back in, then S seconds more (default 10); no terminal "
+         "needed;\n"
+         "                            the wait ends after --connect-timeout (exit 1)\n"
          "  info FILE                 show a .rom's trailer and page count, or a .prmz's version "
          "word\n"
          "                            and area table\n"
@@ -235,6 +278,10 @@ const char* UsageText() {
          "  --auto                    find the device's port automatically (the default)\n"
          "  --connect-timeout S       keep trying to reach the device for S seconds (default 30;\n"
          "                            0: until Ctrl-C)\n"
+         "  --trace FILE              write a line per wire event to FILE (docs/trace.md)\n"
+         "  --json                    print one JSON object on stdout at the end; texts that "
+         "would\n"
+         "                            go to stdout go to stderr instead\n"
          "  --help                    show this text\n"
          "  --version                 show the program's version\n"
          "\n"

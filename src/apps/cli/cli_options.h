@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct Options {
   Command command = Command::kIdentify;
   std::string file;         // upload, restore, info: the file; backup: --output (may be empty)
   bool assume_yes = false;  // restore --yes
+
+  std::string trace_file;  // --trace: the wire trace's file; empty: no trace
+  bool json = false;       // --json: one JSON object on stdout at the end
+  // restore --wait-replug: watch for the device to be re-plugged instead of asking; --settle:
+  // the pause after it is back, in milliseconds.
+  bool wait_replug = false;
+  int64_t settle_ms = 10000;
 };
 
 // What the command line asks for besides running a command.
@@ -41,6 +49,7 @@ struct ShowHelp {};
 struct ShowVersion {};
 struct UsageError {
   std::string problem;  // one line, without the program's name
+  bool json = false;    // --json was among the arguments: the error is reported as JSON too
 };
 
 using ParseResult = std::variant<Options, ShowHelp, ShowVersion, UsageError>;
@@ -48,6 +57,9 @@ using ParseResult = std::variant<Options, ShowHelp, ShowVersion, UsageError>;
 // Parses the arguments after the program name. Pure: it opens, reads and prints nothing.
 // Global options may stand before or after the command; "--" ends the options.
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The command's name on the command line: "identify", "backup", ...
+std::string_view CommandName(Command command);
 
 // The usage text printed by --help (stdout) and after a usage error (stderr).
 const char* UsageText();

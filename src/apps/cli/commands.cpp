@@ -8,8 +8,11 @@
 
 #include "apps/cli/device_path.h"
 #include "apps/cli/file_info.h"
+#include "apps/cli/json_result.h"
 #include "apps/cli/ports_listing.h"
+#include "apps/cli/replug_wait.h"
 #include "apps/cli/terminal_ui.h"
+#include "apps/cli/trace_writer.h"
 #include "common/exception.h"
 #include "common/ini_file.h"
 #include "jobs/connection.h"
@@ -17,6 +20,7 @@
 #include "jobs/firmware_image.h"
 #include "jobs/firmware_upload.h"
 #include "jobs/job_session.h"
+#include "jobs/job_texts.h"
 #include "jobs/settings_backup.h"
 #include "jobs/settings_file.h"
 #include "jobs/settings_restore.h"
@@ -33,7 +37,20 @@ namespace qv::cli {
 namespace {
 
 void Problem(Environment& env, const std::string& text) {
+  if (env.json) env.json->problem = text;
   env.err << "quorvane-cli: " << text << '\n' << std::flush;
+}
+
+// A refusal in the system's own words (a damaged file) on stderr; for --json it is the message.
+void ShowRefusal(Environment& env, const std::string& text) {
+  if (env.json) env.json->message = text;
+  env.err << text << '\n' << std::flush;
+}
+
+// Where the texts go that a person reads on stdout: with --json stdout carries only the JSON
+// object, so they go to stderr.
+std::ostream& TextOut(Environment& env) {
+  return env.json ? env.err : env.out;
 }
 
 // The main program's ini file, only read; a missing file reads as empty.
@@ -119,13 +136,23 @@ class DeviceSession {
  public:
   DeviceSession(Environment& env, const Options& options, Target target)
       : env_(env),
+        options_(options),
         cancel_(env.clock, env.interrupted, options.connect_timeout_ms),
         clock_(env.clock, cancel_),
-        ui_({env.out, env.err, env.in, env.stderr_is_terminal}, cancel_),
+        ui_({TextOut(env), env.err, env.in, env.stderr_is_terminal}, cancel_),
         target_(std::move(target)),
+        observers_({env.trace, &identity_}),
         link_(*target_.platform, ui_, clock_, pump_) {
     if (env.on_phase) cancel_.SetPhaseListener(env.on_phase);
     if (target_.port != 0) link_.PortNumber = target_.port;
+    ui_.SetTrace(env.trace);
+    link_.SetObserver(&observers_);
+  }
+
+  ~DeviceSession() {
+    if (!env_.json) return;
+    if (identity_.Identity()) env_.json->device = identity_.Identity();
+    if (!ui_.LastMessage().empty()) env_.json->message = ui_.LastMessage();
   }
 
   TKV_RS& Link() { return link_; }
@@ -155,15 +182,35 @@ class DeviceSession {
     return false;
   }
 
+  // restore --wait-replug: watches the device go away and come back in place of the question;
+  // true when it is back and the settle time has passed.
+  bool WaitForReplug() {
+    auto look = [this] {
+      return DeviceAnswers(*target_.platform, target_.registry.get(), target_.port, env_.clock,
+                           env_.trace);
+    };
+    auto stage = [this](const std::string& text) { ui_.ShowStage(text); };
+    ReplugWait wait(look, env_.clock, env_.interrupted, stage,
+                    {options_.connect_timeout_ms, options_.settle_ms});
+    replug_ = wait.Run();
+    if (replug_ == ReplugOutcome::kTimedOut) ui_.ShowError(texts::kReplugTimedOut);
+    return replug_ == ReplugOutcome::kBack;
+  }
+  std::optional<ReplugOutcome> Replug() const { return replug_; }
+
  private:
   Environment& env_;
+  const Options& options_;
   ConnectionCancel cancel_;
   InterruptibleClock clock_;
   TerminalUI ui_;
   Target target_;
   platform::NullMessagePump pump_;
+  IdentityWatch identity_;
+  LinkObserverList observers_;
   TKV_RS link_;
   std::vector<std::string> instances_;
+  std::optional<ReplugOutcome> replug_;
 };
 
 // The exit status after the connection wait stopped without an answer: Ctrl-C, or the time ran
@@ -179,6 +226,8 @@ int ExitOf(const JobResult& result, DeviceSession& s, Environment& env) {
     case JobOutcome::kDone:
       return kExitOk;
     case JobOutcome::kCancelled:
+      // The re-plug wait ran out of time and has said so.
+      if (s.Replug() == ReplugOutcome::kTimedOut) return kExitFailed;
       if (s.Cancel().Interrupted() || s.Cancel().RanOutOfTime()) {
         return ConnectionStopped(s, result.connect_failure);
       }
@@ -209,7 +258,7 @@ int RunIdentify(const Options& options, Environment& env) {
   if (!id) return ConnectionStopped(s, last_failure);
   char line[64];
   std::snprintf(line, sizeof line, "type=0x%02x version=0x%04x\n", id->type, id->version);
-  env.out << line << std::flush;
+  TextOut(env) << line << std::flush;
   return kExitOk;
 }
 
@@ -219,7 +268,8 @@ int RunPorts(Environment& env) {
   std::unique_ptr<platform::DeviceRegistry> registry;
   if (env.make_registry) registry = env.make_registry();
   PortsReport report = ListPorts(serial, registry.get(), env.clock);
-  env.out << FormatPortsListing(report.rows, report.pick) << std::flush;
+  TextOut(env) << FormatPortsListing(report.rows, report.pick) << std::flush;
+  if (env.json) env.json->ports = std::move(report);
   return kExitOk;
 }
 
@@ -229,29 +279,40 @@ int RunInfo(const Options& options, Environment& env) {
     Problem(env, "info takes a .rom or a .prmz file, not '" + options.file + "'");
     return kExitUsage;
   }
+  if (env.json) env.json->file = options.file;
   try {
     std::vector<uint8_t> bytes = ReadWholeFile(options.file);
-    env.out << (kind == FileKind::kFirmware ? DescribeFirmwareFile(std::move(bytes))
-                                            : DescribeSettingsFile(bytes))
-            << std::flush;
+    if (kind == FileKind::kFirmware) {
+      FirmwareFacts facts = FirmwareFactsOf(std::move(bytes));
+      TextOut(env) << DescribeFirmwareFile(facts) << std::flush;
+      if (env.json) env.json->firmware = facts;
+    } else {
+      SettingsFacts facts = SettingsFactsOf(bytes);
+      TextOut(env) << DescribeSettingsFile(facts) << std::flush;
+      if (env.json) env.json->settings = std::move(facts);
+    }
     return kExitOk;
   } catch (const Exception& e) {
-    env.err << e.what() << '\n' << std::flush;
+    ShowRefusal(env, e.what());
     return kExitUsage;
   }
 }
 
 // Reads and checks the file named on the command line with the jobs' own checks, before any port
-// is opened; false after the refusal has been written.
+// is opened; false after the refusal has been written. What the file says goes to --json.
 bool InputAccepted(const Options& options, Environment& env) {
   try {
     switch (options.command) {
-      case Command::kUpload:
-        ParseFirmwareImage(ReadWholeFile(options.file));
+      case Command::kUpload: {
+        FirmwareFacts facts = FirmwareFactsOf(ReadWholeFile(options.file));
+        if (env.json) env.json->firmware = facts;
         return true;
-      case Command::kRestore:
-        DecodeSettingsFile(ReadWholeFile(options.file));
+      }
+      case Command::kRestore: {
+        SettingsFacts facts = SettingsFactsOf(ReadWholeFile(options.file));
+        if (env.json) env.json->settings = std::move(facts);
         return true;
+      }
       case Command::kBackup: {
         if (options.file.empty()) return true;
         std::filesystem::path folder = std::filesystem::path(options.file).parent_path();
@@ -266,7 +327,7 @@ bool InputAccepted(const Options& options, Environment& env) {
         return true;
     }
   } catch (const Exception& e) {
-    env.err << e.what() << '\n' << std::flush;
+    ShowRefusal(env, e.what());
     return false;
   }
 }
@@ -284,8 +345,18 @@ JobResult RunJobOf(const Options& options, JobContext& ctx) {
   }
 }
 
+// The file a backup without --output wrote, for --json: its closing message names it, after
+// the date and time rule.
+std::optional<std::string> BackupFileOf(const std::string& message) {
+  std::string_view saved = texts::kSavedToFile;
+  if (!message.starts_with(saved)) return std::nullopt;
+  return message.substr(saved.size());
+}
+
 int RunJob(const Options& options, Environment& env) {
-  if (options.command == Command::kRestore && !options.assume_yes && !env.stdin_is_terminal) {
+  if (env.json && !options.file.empty()) env.json->file = options.file;
+  if (options.command == Command::kRestore && !options.assume_yes && !options.wait_replug &&
+      !env.stdin_is_terminal) {
     Problem(env,
             "restore asks to re-plug the device first and needs a terminal for the answer; give "
             "--yes to answer it beforehand");
@@ -296,24 +367,27 @@ int RunJob(const Options& options, Environment& env) {
   if (!target) return kExitFailed;
   DeviceSession s(env, options, std::move(*target));
   s.UI().SetAssumeYes(options.assume_yes);
+  if (options.wait_replug) s.UI().SetAnswer([&s] { return s.WaitForReplug(); });
   if (!options.file.empty() && options.command != Command::kBackup) {
     s.UI().SetChosenFile(std::filesystem::path(options.file));
   }
   WindowFields fields;
   JobGuard guard;
   JobContext ctx{s.Link(), s.UI(), s.Clock(), [&s] { return s.FindDevicePort(); }, fields, guard};
+  int status = kExitFailed;
   try {
-    return ExitOf(RunJobOf(options, ctx), s, env);
+    status = ExitOf(RunJobOf(options, ctx), s, env);
   } catch (const Exception& e) {
     // What the desktop program shows in its top-level error box.
     s.UI().ShowError(e.what());
-    return kExitFailed;
   }
+  if (env.json && !env.json->file && options.command == Command::kBackup) {
+    env.json->file = BackupFileOf(s.UI().LastMessage());
+  }
+  return status;
 }
 
-}  // namespace
-
-int RunCommand(const Options& options, Environment& env) {
+int Dispatch(const Options& options, Environment& env) {
   try {
     switch (options.command) {
       case Command::kIdentify:
@@ -328,9 +402,49 @@ int RunCommand(const Options& options, Environment& env) {
         return RunJob(options, env);
     }
   } catch (const std::exception& e) {
-    env.err << e.what() << '\n' << std::flush;
+    ShowRefusal(env, e.what());
   }
   return kExitFailed;
+}
+
+// Opens the trace file before anything is sent; false after the problem has been written.
+bool OpenTrace(const Options& options, Environment& env, std::unique_ptr<TraceWriter>& trace) {
+  if (options.trace_file.empty()) return true;
+  std::error_code ec;
+  trace = TraceWriter::Create(std::filesystem::path(options.trace_file), ec);
+  if (!trace) {
+    Problem(env, "cannot write the trace file " + options.trace_file + ": " + ec.message());
+    return false;
+  }
+  trace->Start("quorvane-cli " + std::string(CommandName(options.command)));
+  return true;
+}
+
+}  // namespace
+
+int RunCommand(const Options& options, Environment& env) {
+  int64_t started = env.clock.NowMs();
+  CommandResult result;
+  result.command = CommandName(options.command);
+  env.json = options.json ? &result : nullptr;
+  std::unique_ptr<TraceWriter> trace;
+  int status = kExitUsage;
+  if (OpenTrace(options, env, trace)) {
+    env.trace = trace.get();
+    status = Dispatch(options, env);
+    if (trace) trace->End(status);
+  }
+  if (options.json)
+    env.out << RenderJson(result, status, env.clock.NowMs() - started) << std::flush;
+  env.trace = nullptr;
+  env.json = nullptr;
+  return status;
+}
+
+int ReportUsageError(const UsageError& error, std::ostream& out, std::ostream& err) {
+  err << "quorvane-cli: " << error.problem << "\n\n" << UsageText() << std::flush;
+  if (error.json) out << RenderUsageErrorJson(error.problem, kExitUsage) << std::flush;
+  return kExitUsage;
 }
 
 }  // namespace qv::cli

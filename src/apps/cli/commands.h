@@ -19,6 +19,9 @@ class DeviceRegistry;
 
 namespace qv::cli {
 
+class TraceWriter;
+struct CommandResult;
+
 // What the commands take from the process they run in; main fills it with the real things.
 struct Environment {
   std::ostream& out;
@@ -35,9 +38,19 @@ struct Environment {
   std::function<std::unique_ptr<platform::DeviceRegistry>()> make_registry;
   // Told when a job enters or leaves the phase in which it writes to the device.
   std::function<void(Phase)> on_phase;
+
+  // Set by RunCommand for the run of one command: the wire trace (--trace) and the result that
+  // --json prints; null when not asked for.
+  TraceWriter* trace = nullptr;
+  CommandResult* json = nullptr;
 };
 
-// Runs the command and returns the exit status. Every message has been written when it returns.
+// Runs the command and returns the exit status. Every message has been written when it returns;
+// with --json the result object is the last thing on stdout.
 int RunCommand(const Options& options, Environment& env);
+
+// Reports a command line that could not be parsed: the problem and the usage text on stderr,
+// and, when --json was among the arguments, the JSON object on stdout. Returns the exit status.
+int ReportUsageError(const UsageError& error, std::ostream& out, std::ostream& err);
 
 }  // namespace qv::cli

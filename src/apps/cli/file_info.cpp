@@ -31,25 +31,46 @@ FileKind KindOfFile(const std::filesystem::path& path) {
   return FileKind::kUnknown;
 }
 
-std::string DescribeFirmwareFile(std::vector<uint8_t> bytes) {
-  size_t size = bytes.size();
+FirmwareFacts FirmwareFactsOf(std::vector<uint8_t> bytes) {
+  FirmwareFacts facts;
+  facts.size = bytes.size();
   FirmwareImage image = ParseFirmwareImage(std::move(bytes));
-  return "type=" + Hex(image.McuType, 2) + " version=" + Hex(image.ImageVersion, 4) +
-         " load_address=" + Hex(image.LoadAddress, 8) +
-         " pages=" + std::to_string(image.PageCount()) + " size=" + std::to_string(size) + "\n";
+  facts.type = image.McuType;
+  facts.version = image.ImageVersion;
+  facts.load_address = image.LoadAddress;
+  facts.pages = image.PageCount();
+  return facts;
 }
 
-std::string DescribeSettingsFile(const std::vector<uint8_t>& bytes) {
+SettingsFacts SettingsFactsOf(const std::vector<uint8_t>& bytes) {
   SettingsFile file = DecodeSettingsFile(bytes);
   const std::vector<uint8_t>& image = file.image;
-  unsigned count = image[0];
-  std::string out = "version=" + Hex(file.version, 4) + " size=" + std::to_string(bytes.size()) +
-                    " count=" + std::to_string(count) + " firmware=" + Hex(image[1], 2) + "\n";
-  for (size_t i = 1; i <= count; ++i) {
+  SettingsFacts facts;
+  facts.version = file.version;
+  facts.size = bytes.size();
+  facts.count = image[0];
+  facts.firmware = image[1];
+  for (size_t i = 1; i <= facts.count; ++i) {
     auto entry = ReadAreaEntry(image.data(), image.size(), i);
     if (!entry) break;
-    out += "area=" + std::to_string(i) + " start=" + Hex(entry->Start, 4) +
-           " length=" + std::to_string(entry->Length) + "\n";
+    facts.areas.push_back({i, entry->Start, entry->Length});
+  }
+  return facts;
+}
+
+std::string DescribeFirmwareFile(const FirmwareFacts& facts) {
+  return "type=" + Hex(facts.type, 2) + " version=" + Hex(facts.version, 4) +
+         " load_address=" + Hex(facts.load_address, 8) + " pages=" + std::to_string(facts.pages) +
+         " size=" + std::to_string(facts.size) + "\n";
+}
+
+std::string DescribeSettingsFile(const SettingsFacts& facts) {
+  std::string out = "version=" + Hex(facts.version, 4) + " size=" + std::to_string(facts.size) +
+                    " count=" + std::to_string(facts.count) +
+                    " firmware=" + Hex(facts.firmware, 2) + "\n";
+  for (const AreaFact& area : facts.areas) {
+    out += "area=" + std::to_string(area.index) + " start=" + Hex(area.start, 4) +
+           " length=" + std::to_string(area.length) + "\n";
   }
   return out;
 }

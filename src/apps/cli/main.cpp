@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    std::cerr << "quorvane-cli: " << error->problem << "\n\n" << UsageText();
-    return kExitUsage;
+    return ReportUsageError(*error, std::cout, std::cerr);
   }
 
   InstallInterruptHandler();

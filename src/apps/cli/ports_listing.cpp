@@ -1,24 +1,17 @@
 #include "apps/cli/ports_listing.h"
 
+#include "apps/cli/quiet_messages.h"
 #include "common/exception.h"
-#include "common/messages.h"
 #include "link/KV_RS232.h"
 #include "platform/device_registry.h"
 #include "platform/message_pump.h"
+#include "platform/port_name.h"
 #include "platform/serial_port.h"
 #include "shell/device_discovery.h"
 #include "shell/friendly_name.h"
 
 namespace qv::cli {
 namespace {
-
-// The search's own messages are not shown: its result is the auto line.
-class QuietMessages final : public Messages {
- public:
-  void ShowError(const std::string&) override {}
-  void ShowInfo(const std::string&) override {}
-  int AskYesNo(const std::string&) override { return kNo; }
-};
 
 // The friendly names of the device's USB entries by the port they name; entries whose names
 // cannot be read or name no port are left out of the listing.
@@ -36,8 +29,20 @@ void AddFriendlyNames(platform::DeviceRegistry& registry, std::vector<PortRow>& 
   }
 }
 
+std::string Field(const std::string& text) {
+  if (text.empty()) return "-";
+  std::string out = text;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
 AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceRegistry& registry,
                            platform::Clock& clock) {
+  // The search's own messages are not shown: its result is the pick.
   QuietMessages quiet;
   platform::NullMessagePump pump;
   TKV_RS link(serial, quiet, clock, pump);
@@ -56,17 +61,6 @@ AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceReg
   link.SetActive(false);
   return pick;
 }
-
-std::string Field(const std::string& text) {
-  if (text.empty()) return "-";
-  std::string out = text;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  return out;
-}
-
-}  // namespace
 
 PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry* registry,
                       platform::Clock& clock) {

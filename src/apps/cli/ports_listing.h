@@ -38,6 +38,10 @@ struct PortsReport {
 PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry* registry,
                       platform::Clock& clock);
 
+// Runs the automatic search as --auto would, quietly, and says which port it took.
+AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceRegistry& registry,
+                           platform::Clock& clock);
+
 // The listing, one line per present port and a last line for the automatic search, fields
 // separated by a tab:
 //   COM1<TAB>/dev/ttyACM0<TAB>Holtek USB-UART (COM1)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "jobs/job_texts.h"
+
 namespace qv::cli {
 namespace {
 
@@ -59,8 +61,9 @@ void ProgressStream::Break() {
   line_open_ = false;
 }
 
-TerminalProgress::TerminalProgress(ProgressStream& stream, ConnectionCancel& cancel)
-    : stream_(stream), cancel_(cancel) {
+TerminalProgress::TerminalProgress(ProgressStream& stream, ConnectionCancel& cancel,
+                                   std::function<void(const std::string&)> on_stage)
+    : stream_(stream), cancel_(cancel), on_stage_(std::move(on_stage)) {
   // The dialog opens with its Cancel button visible: the connection phase begins.
   stream_.Reset();
   cancel_.BeginConnecting();
@@ -74,6 +77,9 @@ TerminalProgress::~TerminalProgress() {
 void TerminalProgress::SetLabel(const std::string& text) {
   bool new_stage = text != state_.label;
   state_.label = text;
+  if (new_stage && on_stage_) on_stage_(text);
+  connecting_held_ = cancel_.Connecting() && text == texts::kConnecting;
+  if (connecting_held_) return;
   if (new_stage && state_.gauge_visible) {
     // The gauge still holds the last stage's value until the job resets it: the new stage's
     // text is shown alone, never beside the old percentage.
@@ -92,7 +98,7 @@ void TerminalProgress::SetGauge(int percent) {
 
 void TerminalProgress::ShowGauge(bool visible) {
   state_.gauge_visible = visible;
-  stream_.Show(state_);
+  if (!connecting_held_) stream_.Show(state_);
 }
 
 void TerminalProgress::ShowCancel(bool visible) {
@@ -101,6 +107,11 @@ void TerminalProgress::ShowCancel(bool visible) {
 }
 
 bool TerminalProgress::Cancelled() const {
+  if (connecting_held_ && cancel_.Connecting()) {
+    // A connection attempt has failed: the stage is shown now.
+    connecting_held_ = false;
+    stream_.Show(state_);
+  }
   return cancel_.ShouldStop();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -48,9 +49,15 @@ class ProgressStream {
 
 // The progress dialog of a job on the terminal. Cancel is Ctrl-C (or the connection time-out)
 // while the Cancel button would be visible.
+//
+// The connection stage "Не могу подключиться к МК..." is held back until the device has failed
+// to answer once, so a device that answers at once does not look like an error. The job looks
+// at the Cancel button only after a connection attempt has failed: that is when it appears.
 class TerminalProgress final : public ProgressDialog {
  public:
-  TerminalProgress(ProgressStream& stream, ConnectionCancel& cancel);
+  // Every stage set is told to on_stage (the trace), held back or not.
+  TerminalProgress(ProgressStream& stream, ConnectionCancel& cancel,
+                   std::function<void(const std::string&)> on_stage = {});
   ~TerminalProgress() override;
 
   void SetLabel(const std::string& text) override;
@@ -62,7 +69,10 @@ class TerminalProgress final : public ProgressDialog {
  private:
   ProgressStream& stream_;
   ConnectionCancel& cancel_;
+  std::function<void(const std::string&)> on_stage_;
   ProgressState state_;
+  // The connection stage is set but not shown yet.
+  mutable bool connecting_held_ = false;
 };
 
 }  // namespace qv::cli

@@ -8,6 +8,8 @@ TerminalUI::TerminalUI(Streams streams, ConnectionCancel& cancel)
     : streams_(streams), cancel_(cancel), progress_(streams.err, streams.err_is_terminal) {}
 
 void TerminalUI::ShowError(const std::string& text) {
+  if (trace_) trace_->Message(trace::EventKind::kError, text);
+  last_message_ = text;
   progress_.Break();
   streams_.err << text << '\n' << std::flush;
   progress_.Reset();
@@ -15,6 +17,8 @@ void TerminalUI::ShowError(const std::string& text) {
 }
 
 void TerminalUI::ShowInfo(const std::string& text) {
+  if (trace_) trace_->Message(trace::EventKind::kInfo, text);
+  last_message_ = text;
   progress_.Break();
   streams_.out << text << '\n' << std::flush;
   progress_.Reset();
@@ -23,6 +27,7 @@ void TerminalUI::ShowInfo(const std::string& text) {
 
 int TerminalUI::AskYesNo(const std::string& text) {
   if (assume_yes_) return kYes;
+  if (answer_) return answer_() ? kYes : kNo;
   progress_.Break();
   streams_.err << text << " [y/N] " << std::flush;
   std::string answer;
@@ -35,7 +40,16 @@ int TerminalUI::AskYesNo(const std::string& text) {
 }
 
 std::unique_ptr<ProgressDialog> TerminalUI::CreateProgress() {
-  return std::make_unique<TerminalProgress>(progress_, cancel_);
+  std::function<void(const std::string&)> on_stage;
+  if (trace_) on_stage = [trace = trace_](const std::string& label) { trace->Stage(label); };
+  return std::make_unique<TerminalProgress>(progress_, cancel_, std::move(on_stage));
+}
+
+void TerminalUI::ShowStage(const std::string& text) {
+  if (trace_) trace_->Stage(text);
+  progress_.Reset();
+  progress_.Show(ProgressState{text});
+  progress_.Break();
 }
 
 bool IsYesAnswer(const std::string& answer) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
 
 #include "apps/cli/connection_cancel.h"
 #include "apps/cli/terminal_progress.h"
+#include "apps/cli/trace_writer.h"
 #include "jobs/job_ui.h"
 
 namespace qv::cli {
@@ -29,6 +31,12 @@ class TerminalUI final : public JobUI {
   void SetChosenFile(std::optional<std::filesystem::path> file) { chosen_ = std::move(file); }
   // Whether AskYesNo answers Yes without asking (--yes).
   void SetAssumeYes(bool yes) { assume_yes_ = yes; }
+  // Answers AskYesNo in place of the person (restore --wait-replug): Yes when it returns true.
+  void SetAnswer(std::function<bool()> answer) { answer_ = std::move(answer); }
+  // The wire trace, told the stages and the messages; null: none.
+  void SetTrace(TraceWriter* trace) { trace_ = trace; }
+  // Shows a stage of the CLI's own on a line of its own, outside any progress dialog.
+  void ShowStage(const std::string& text);
 
   void ShowError(const std::string& text) override;
   void ShowInfo(const std::string& text) override;
@@ -39,6 +47,8 @@ class TerminalUI final : public JobUI {
   std::optional<std::filesystem::path> ChooseSettingsFile() override { return chosen_; }
   void ProcessMessages() override {}
 
+  // The last of the system's texts shown, for --json; empty: none.
+  const std::string& LastMessage() const { return last_message_; }
   int ErrorsShown() const { return errors_shown_; }
   int InfosShown() const { return infos_shown_; }
   ProgressStream& Progress() { return progress_; }
@@ -49,6 +59,9 @@ class TerminalUI final : public JobUI {
   ProgressStream progress_;
   std::optional<std::filesystem::path> chosen_;
   bool assume_yes_ = false;
+  std::function<bool()> answer_;
+  TraceWriter* trace_ = nullptr;
+  std::string last_message_;
   int errors_shown_ = 0;
   int infos_shown_ = 0;
 };

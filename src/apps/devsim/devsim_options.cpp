@@ -23,13 +23,14 @@ bool SetNumber(const std::string& name, const std::string& value, uint64_t max, 
 bool TakesValue(const std::string& name) {
   return name == "--link" || name == "--type" || name == "--version" || name == "--settings" ||
          name == "--settings-out" || name == "--baud" || name == "--program-ms" ||
-         name == "--fault";
+         name == "--fault" || name == "--replay";
 }
 
 bool Apply(const std::string& name, const std::string& value, Options& o, std::string& error) {
   if (name == "--link") o.link_path = value;
   if (name == "--settings") o.settings_in = value;
   if (name == "--settings-out") o.settings_out = value;
+  if (name == "--replay") o.replay_path = value;
   if (name == "--type") return SetNumber(name, value, 0xFF, o.type, error);
   if (name == "--version") return SetNumber(name, value, 0xFFFF, o.version, error);
   if (name == "--baud") return SetNumber(name, value, 4000000, o.baud, error);
@@ -61,6 +62,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       options.help = true;
     } else if (name == "--log" && !inline_value) {
       options.log = true;
+    } else if (name == "--replay-timing" && !inline_value) {
+      options.replay_timing = true;
     } else if (TakesValue(name)) {
       if (!inline_value) {
         if (i + 1 >= args.size()) {
@@ -75,6 +78,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       return false;
     }
   }
+  if (options.replay_timing && options.replay_path.empty()) {
+    error = "--replay-timing needs --replay";
+    return false;
+  }
+  // A replay answers as the trace did: fault rules would have nothing to act on.
+  if (!options.replay_path.empty() && !options.plan.rules.empty()) {
+    error = "--fault and --replay exclude each other";
+    return false;
+  }
   return true;
 }
 
@@ -82,7 +94,8 @@ std::string Usage() {
   return R"(usage: quorvane-devsim [OPTIONS]
 
 A simulated Quorvane Holtek device on a pseudo-terminal. Prints "pty: /dev/pts/N" as its first
-line, then serves requests until SIGINT or SIGTERM.
+line, then serves requests until SIGINT or SIGTERM. SIGUSR1 pulls the device's cable (the pty
+goes away; "unplugged" is printed), SIGUSR2 plugs it back in (a new pty; "pty: PATH" is printed).
 
   --link PATH          make PATH a symlink to the pty (moved at a re-plug, removed at exit)
   --type N             microcontroller type in the Identify reply (default 0x21)
@@ -102,10 +115,15 @@ line, then serves requests until SIGINT or SIGTERM.
                          status:flags=F,code=C,times=T  next T ProgramPage statuses
                        from counts requests from 1; count 0 or none: all from K on
                        (unplug: count 1 unless given)
+  --replay TRACE       answer each request with the reply that a wire trace of quorvane-cli
+                       (--trace) recorded for the same request bytes, in the order recorded;
+                       a request the trace does not hold gets no reply and a line on stderr
+  --replay-timing      with --replay: keep the recorded delay before each reply
   --log                one line per request on stderr
   --help               this text
 
-Exit status: 0 after a signal, 1 when the pty cannot be served, 2 for a bad command line.
+Exit status: 0 after SIGINT or SIGTERM, 1 when the pty cannot be served, 2 for a bad command
+line or a trace that --replay refuses (with its line number and the reason).
 )";
 }
 

@@ -18,6 +18,10 @@ struct Options {
   uint32_t baud = 0;
   uint32_t program_ms = 0;
   sim::FaultPlan plan;
+  // --replay: a wire trace whose recorded replies answer the requests; --replay-timing: after
+  // their recorded delays.
+  std::string replay_path;
+  bool replay_timing = false;
   bool log = false;
   bool help = false;
 };

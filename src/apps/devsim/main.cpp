@@ -15,9 +15,29 @@
 namespace qv::devsim {
 namespace {
 
+std::string PayloadText(const std::vector<uint8_t>& bytes, size_t max) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size() && i < max; ++i) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+    text += hex;
+  }
+  if (bytes.size() > max) text += " ...";
+  return text;
+}
+
+// A replay has no recorded reply to this request: said on stderr whether or not --log is given.
+void ReportUnrecorded(const sim::RequestRecord& r) {
+  std::fprintf(stderr,
+               "quorvane-devsim: request #%u (cmd=%u, frame%s) is not in the trace; no reply\n",
+               r.number, r.command, PayloadText(r.frame, 300).c_str());
+}
+
 void LogRequest(const sim::RequestRecord& r, const sim::WireReply& reply) {
   std::string what;
-  if (!r.checksum_ok) {
+  if (reply.unrecorded) {
+    what = "not in the trace, no reply";
+  } else if (!r.checksum_ok) {
     what = "bad checksum, no reply";
   } else if (reply.unplug) {
     what = "unplugged" + (reply.replug_ms ? ", back in " + std::to_string(reply.replug_ms) + " ms"
@@ -29,13 +49,7 @@ void LogRequest(const sim::RequestRecord& r, const sim::WireReply& reply) {
         (r.executed ? "reply " : "refused, reply ") + std::to_string(reply.bytes.size()) + " bytes";
     if (reply.delay_ms) what += " after " + std::to_string(reply.delay_ms) + " ms";
   }
-  std::string payload;
-  for (size_t i = 0; i < r.payload.size() && i < 8; ++i) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, " %02X", r.payload[i]);
-    payload += hex;
-  }
-  if (r.payload.size() > 8) payload += " ...";
+  std::string payload = PayloadText(r.payload, 8);
   std::fprintf(stderr, "#%u cmd=%u payload=%zu:%s -> %s\n", r.number, r.command, r.payload.size(),
                payload.c_str(), what.c_str());
 }
@@ -54,6 +68,16 @@ int Run(Options options) {
   device.Model().version = options.version;
   device.pacing.baud = options.baud;
   device.command_ms[20] = options.program_ms;
+  if (!options.replay_path.empty()) {
+    sim::ReplayScript script;
+    std::string error;
+    if (!sim::LoadReplayScript(options.replay_path, script, error)) {
+      std::cerr << "quorvane-devsim: cannot replay " << options.replay_path << ": " << error
+                << "\n";
+      return 2;
+    }
+    device.SetReplay(std::move(script), options.replay_timing);
+  }
   if (!options.settings_in.empty()) {
     std::string error;
     if (!ReadSettingsImage(options.settings_in, device.Model().settings, error)) {
@@ -62,17 +86,24 @@ int Run(Options options) {
     }
   }
 
-  // SIGINT and SIGTERM are taken by sigwait below; block them before the device thread starts so
-  // that it inherits the mask and never takes them itself.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // SIGINT and SIGTERM (stop), SIGUSR1 (pull the cable) and SIGUSR2 (plug it back in) are taken
+  // by sigwait below; block them before the device thread starts so that it inherits the mask and
+  // never takes them itself.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
+    sigaddset(&signals, s);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   sim::PtyDevice::Options pty_options;
   pty_options.link_path = options.link_path;
-  if (options.log) pty_options.on_request = LogRequest;
+  if (options.log) {
+    pty_options.on_request = LogRequest;
+  } else if (!options.replay_path.empty()) {
+    pty_options.on_request = [](const sim::RequestRecord& r, const sim::WireReply& reply) {
+      if (reply.unrecorded) ReportUnrecorded(r);
+    };
+  }
   // Without --link a script finds the device again by this line.
   pty_options.on_replug = [](const std::string& path) {
     std::cout << "pty: " << path << std::endl;
@@ -93,8 +124,16 @@ int Run(Options options) {
   std::cout << "pty: " << pty.SlavePath() << std::endl;
   if (!options.link_path.empty()) std::cout << "link: " << options.link_path << std::endl;
 
-  int signal = 0;
-  sigwait(&stop_signals, &signal);
+  for (int signal = 0; signal != SIGINT && signal != SIGTERM;) {
+    sigwait(&signals, &signal);
+    if (signal == SIGUSR1) {
+      pty.Unplug();
+      std::cout << "unplugged" << std::endl;
+    } else if (signal == SIGUSR2) {
+      // The new pty's path is printed by on_replug.
+      pty.Replug();
+    }
+  }
   pty.Stop();
   if (!options.settings_out.empty()) {
     pty.With([&](sim::SimDevice& d) { SaveSettings(options.settings_out, d.Model().settings); });

@@ -1,0 +1,112 @@
+#include "apps/cli/json_result.h"
+
+#include <nlohmann/json.hpp>
+
+#include "link/trace_format.h"
+
+namespace qv::cli {
+namespace {
+
+// Keys in the order the fields are documented: the command and its outcome first.
+using json = nlohmann::ordered_json;
+
+json Areas(const std::vector<AreaFact>& areas) {
+  json list = json::array();
+  for (const AreaFact& a : areas)
+    list.push_back({{"area", a.index}, {"start", a.start}, {"length", a.length}});
+  return list;
+}
+
+json Ports(const PortsReport& report) {
+  json list = json::array();
+  for (const PortRow& row : report.rows) {
+    list.push_back({{"port", "COM" + std::to_string(row.number)},
+                    {"path", row.path},
+                    {"name", row.friendly_name.empty() ? json(nullptr) : json(row.friendly_name)}});
+  }
+  return list;
+}
+
+json Auto(const AutoPick& pick) {
+  switch (pick.kind) {
+    case AutoPick::Kind::kPort:
+      return {{"kind", "port"}, {"port", "COM" + std::to_string(pick.number)}, {"path", pick.path}};
+    case AutoPick::Kind::kNone:
+      return {{"kind", "none"}};
+    case AutoPick::Kind::kUnavailable:
+      return {{"kind", "unavailable"}};
+    case AutoPick::Kind::kError:
+      return {{"kind", "error"}, {"reason", pick.reason}};
+  }
+  return nullptr;
+}
+
+// Texts from outside (file names, friendly names, messages) may hold bytes that are not UTF-8;
+// they are replaced rather than refused, so the object is always written.
+std::string Dump(const json& object) {
+  return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string RenderJson(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
+  json out = {{"command", r.command},
+              {"ok", exit_status == 0},
+              {"exit", exit_status},
+              {"elapsed_ms", elapsed_ms}};
+  if (r.firmware) {
+    if (r.command == "info") {
+      out["type"] = r.firmware->type;
+      out["version"] = r.firmware->version;
+      out["load_address"] = r.firmware->load_address;
+      out["size"] = r.firmware->size;
+    }
+    out["pages"] = r.firmware->pages;
+  }
+  if (r.settings) {
+    if (r.command == "info") {
+      out["version"] = r.settings->version;
+      out["size"] = r.settings->size;
+      out["count"] = r.settings->count;
+      out["firmware"] = r.settings->firmware;
+    }
+    out["areas"] = Areas(r.settings->areas);
+  }
+  // The device's identity; info has the file's instead.
+  if (r.device) {
+    out["type"] = r.device->type;
+    out["version"] = r.device->version;
+  }
+  if (r.file) out["file"] = *r.file;
+  if (r.ports) {
+    out["ports"] = Ports(*r.ports);
+    out["auto"] = Auto(r.ports->pick);
+  }
+  out["message"] = r.message ? json(*r.message) : json(nullptr);
+  if (r.problem) out["problem"] = *r.problem;
+  return Dump(out);
+}
+
+std::string RenderUsageErrorJson(const std::string& problem, int exit_status) {
+  return Dump({{"command", nullptr},
+               {"ok", false},
+               {"exit", exit_status},
+               {"elapsed_ms", 0},
+               {"message", nullptr},
+               {"problem", problem}});
+}
+
+void IdentityWatch::FrameSent(const uint8_t* frame, size_t size) {
+  command_ = size > trace::kCommandByte ? frame[trace::kCommandByte] : 0;
+}
+
+void IdentityWatch::Answered(const uint8_t* reply, size_t size) {
+  // The reply's payload follows the command byte: the type byte, then the version word, low
+  // byte first, then the checksum; a reply too short for them is refused by the command itself.
+  constexpr size_t kPayload = device::frame::kPayloadAt;
+  if (command_ != device::kIdentify || size < kPayload + 4) return;
+  identity_ = device::Identity{
+      reply[kPayload], static_cast<uint16_t>(reply[kPayload + 1] | reply[kPayload + 2] << 8)};
+}
+
+}  // namespace qv::cli

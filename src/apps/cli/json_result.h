@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/cli/file_info.h"
+#include "apps/cli/ports_listing.h"
+#include "link/device_commands.h"
+#include "link/link_observer.h"
+
+namespace qv::cli {
+
+// What a command found out, for --json. Each command fills in what it has; RenderJson writes the
+// fields that are there (docs/json.md lists them).
+struct CommandResult {
+  std::string command;                     // "identify", "backup", ...
+  std::optional<device::Identity> device;  // the device's answer to Identify
+  std::optional<std::string> file;         // the file read or written
+  std::optional<FirmwareFacts> firmware;   // info of a .rom (all of it), upload (its pages)
+  std::optional<SettingsFacts> settings;   // info of a .prmz (all of it), restore (its areas)
+  std::optional<PortsReport> ports;
+  std::optional<std::string> message;  // the last of the system's own texts shown
+  std::optional<std::string> problem;  // the CLI's own line about a failure, without its prefix
+};
+
+// One JSON object, on one line, with its line end: "command", "ok", "exit", "elapsed_ms", then
+// the facts the result holds.
+std::string RenderJson(const CommandResult& result, int exit_status, int64_t elapsed_ms);
+
+// The object for a command line that could not be parsed: "command" is null.
+std::string RenderUsageErrorJson(const std::string& problem, int exit_status);
+
+// Keeps the device's identity from its answers to Identify, as the jobs receive them.
+class IdentityWatch final : public LinkObserver {
+ public:
+  void FrameSent(const uint8_t* frame, size_t size) override;
+  void Answered(const uint8_t* reply, size_t size) override;
+
+  const std::optional<device::Identity>& Identity() const { return identity_; }
+
+ private:
+  uint8_t command_ = 0;
+  std::optional<device::Identity> identity_;
+};
+
+}  // namespace qv::cli

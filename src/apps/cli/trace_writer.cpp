@@ -1,0 +1,146 @@
+#include "apps/cli/trace_writer.h"
+
+#include <cerrno>
+
+#include "link/KV_RS232.h"
+
+namespace qv::cli {
+
+using trace::EventKind;
+using trace::kCommandByte;
+
+std::unique_ptr<TraceWriter> TraceWriter::Create(const std::filesystem::path& path,
+                                                 std::error_code& ec) {
+  errno = 0;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    ec = std::error_code(errno ? errno : EIO, std::generic_category());
+    return nullptr;
+  }
+  file << trace::kVersionLine << '\n' << std::flush;
+  if (!file) {
+    ec = std::error_code(errno ? errno : EIO, std::generic_category());
+    return nullptr;
+  }
+  return std::unique_ptr<TraceWriter>(new TraceWriter(std::move(file)));
+}
+
+TraceWriter::TraceWriter(std::ofstream file)
+    : file_(std::move(file)), start_(std::chrono::steady_clock::now()) {}
+
+int64_t TraceWriter::NowTenths() const {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / 100;
+}
+
+void TraceWriter::Write(trace::Event event) {
+  file_ << trace::FormatLine(event) << '\n' << std::flush;
+}
+
+void TraceWriter::Write(EventKind kind, std::string text, int64_t number) {
+  trace::Event event;
+  event.tenths = NowTenths();
+  event.kind = kind;
+  event.text = std::move(text);
+  event.number = number;
+  Write(std::move(event));
+}
+
+void TraceWriter::Start(const std::string& what) {
+  Write(EventKind::kStart, what);
+}
+
+void TraceWriter::Stage(const std::string& label) {
+  Write(EventKind::kStage, label);
+}
+
+void TraceWriter::Message(EventKind kind, const std::string& text) {
+  Write(kind, text);
+}
+
+void TraceWriter::End(int exit_status) {
+  Write(EventKind::kEnd, {}, exit_status);
+}
+
+void TraceWriter::PortOpened(int n, const std::string& path, std::error_code ec) {
+  if (ec) {
+    Write(EventKind::kOpenFailed, path + ": " + ec.message(), n);
+  } else {
+    Write(EventKind::kOpen, path, n);
+  }
+}
+
+void TraceWriter::PortClosed(int n) {
+  Write(EventKind::kClose, {}, n);
+}
+
+void TraceWriter::Purged(bool rx, bool tx) {
+  Write(EventKind::kPurge, rx && tx ? "rx tx" : rx ? "rx" : "tx");
+}
+
+void TraceWriter::AttemptStarted(int attempt) {
+  reply_.clear();
+  port_error_.clear();
+  if (attempt > 1) Write(EventKind::kRetry, {}, attempt);
+}
+
+void TraceWriter::FrameSent(const uint8_t* frame, size_t size) {
+  request_.assign(frame, frame + size);
+  trace::Event event;
+  event.tenths = NowTenths();
+  event.kind = EventKind::kTx;
+  event.bytes = request_;
+  Write(std::move(event));
+}
+
+void TraceWriter::BytesReceived(const uint8_t* bytes, size_t size) {
+  if (reply_.empty()) reply_tenths_ = NowTenths();
+  reply_.insert(reply_.end(), bytes, bytes + size);
+}
+
+void TraceWriter::PortFailed(std::error_code ec) {
+  // Written with the attempt's end, after the bytes that came before it.
+  port_error_ = ec.message();
+}
+
+void TraceWriter::EndAttempt() {
+  if (!reply_.empty()) {
+    trace::Event event;
+    event.tenths = reply_tenths_;
+    event.kind = EventKind::kRx;
+    event.bytes = reply_;
+    Write(std::move(event));
+  }
+  if (!port_error_.empty()) Write(EventKind::kPortError, port_error_);
+}
+
+void TraceWriter::Answered(const uint8_t* reply, size_t size) {
+  EndAttempt();
+  // The device answered with another command code: accepted, as the link always has.
+  if (size > kCommandByte && request_.size() > kCommandByte &&
+      reply[kCommandByte] != request_[kCommandByte]) {
+    Write(EventKind::kWarn, "the reply's command byte " + trace::ByteText(reply[kCommandByte]) +
+                                " differs from the request's " +
+                                trace::ByteText(request_[kCommandByte]));
+  }
+  reply_.clear();
+  port_error_.clear();
+}
+
+void TraceWriter::AttemptFailed(const std::string& text) {
+  EndAttempt();
+  if (reply_.empty()) {
+    Write(EventKind::kTimeout, "reply");
+  } else if (reply_[0] >= device::frame::kMinLength && reply_.size() < reply_[0]) {
+    Write(EventKind::kTimeout, "byte");
+  }
+  Write(EventKind::kFail, text);
+  reply_.clear();
+  port_error_.clear();
+}
+
+void TraceWriter::RetryPause(int64_t ms) {
+  Write(EventKind::kPause, {}, ms);
+}
+
+}  // namespace qv::cli
