@@ -73,7 +73,9 @@ for p in "${packages[@]}"; do
 done
 for program in quorvane quorvane-cli quorvane-devsim; do
   [ -x "/usr/bin/$program" ] || fail "/usr/bin/$program is missing"
-  [ -f "/usr/share/man/man1/$program.1.gz" ] || fail "no man page for $program"
+  man=/usr/share/man/man1/$program.1.gz
+  [ -f "$man" ] || fail "no man page for $program"
+  zcat "$man" | sed -n 1p | grep -qF "\"quorvane $version\"" || fail "$program.1 does not name $version"
 done
 [ -f /usr/share/applications/quorvane.desktop ] || fail "no desktop entry"
 [ -f /usr/share/icons/hicolor/48x48/apps/quorvane.png ] || fail "no icon"
