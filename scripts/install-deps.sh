@@ -13,6 +13,7 @@ packages=(
   wine64 wine
   xvfb xauth x11-utils x11-apps imagemagick xdotool
   socat procps
+  dpkg-dev lintian udev desktop-file-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -6,6 +6,7 @@
 #include "jobs/settings_backup.h"
 #include "jobs/settings_restore.h"
 #include "link/protocol.h"
+#include "platform/app_folders.h"
 #include "shell/app_error.h"
 #include "shell/device_discovery.h"
 #include "shell/in_out_error.h"
@@ -40,8 +41,12 @@ bool TMainForm::Run(const std::function<void()>& handler) {
 
 void TMainForm::EnterProgramFolder() {
   std::error_code ec;
-  std::filesystem::current_path(deps_.executable.parent_path(), ec);
+  std::filesystem::current_path(WorkingFolder(), ec);
   if (ec) throw InOutError(ec);
+}
+
+std::filesystem::path TMainForm::WorkingFolder() const {
+  return platform::AppFoldersFor(deps_.executable).documents;
 }
 
 TKV_RS& TMainForm::Link() {
@@ -63,7 +68,7 @@ void TMainForm::FormShow() {
     AutoDetect = ini.ReadBool(kCommonSection, kAutoKey, AutoDetect);
     ini.ReadWindowPlacement(kWindowSection, deps_.view);
   }
-  open_dialog1_.initial_dir = deps_.executable.parent_path();
+  open_dialog1_.initial_dir = WorkingFolder();
   link.SetBaudRate(device::kBaudRate);
   link.SetActive(false);
   deps_.view.SetAutoChecked(AutoDetect);

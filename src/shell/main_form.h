@@ -60,6 +60,9 @@ class TMainForm final : public JobUI {
 
   // The device search before each job.
   bool FindDevicePort();
+  // Makes the program's working folder the current directory, where a backup lands under its
+  // bare name: the executable's folder, or the user's documents folder when the program is
+  // installed.
   void EnterProgramFolder();
 
   // JobUI, for the jobs.
@@ -82,6 +85,8 @@ class TMainForm final : public JobUI {
 
  private:
   TKV_RS& Link();
+  // The executable's folder, or the user's documents folder for an installed program.
+  std::filesystem::path WorkingFolder() const;
   // Runs one job; the guard keeps a second one off the link meanwhile.
   void RunJob(const std::function<JobResult(JobContext&)>& job);
   // The job buttons, and the port button, are disabled while a job runs.

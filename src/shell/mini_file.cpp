@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/app_folders.h"
 #include "shell/form_placement.h"
 #include "shell/in_out_error.h"
 
@@ -14,10 +15,14 @@ std::error_code LastError() {
   return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
 }
 
-// Creates the file holding exactly one blank and one line end when nothing exists at the path.
+// Creates the file holding exactly one blank and one line end when nothing exists at the path,
+// and its folder first when that is missing too (the user's config folder of an installed
+// program may not exist yet).
 const std::filesystem::path& CreateIfMissing(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) return path;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) throw InOutError(ec);
   errno = 0;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) throw InOutError(LastError());
@@ -30,7 +35,7 @@ const std::filesystem::path& CreateIfMissing(const std::filesystem::path& path) 
 }  // namespace
 
 std::filesystem::path TMIniFile::PathFor(const std::filesystem::path& executable) {
-  std::filesystem::path path = executable;
+  std::filesystem::path path = platform::AppFoldersFor(executable).settings / executable.filename();
   return path.replace_extension(".ini");
 }
 

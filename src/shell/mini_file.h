@@ -8,11 +8,14 @@ namespace qv {
 
 class TFormPlacement;
 
-// The program's own ini file: the executable's path with the extension ".ini".
+// The program's own ini file: the executable's name with the extension ".ini", in the folder where
+// the program keeps its settings (beside the executable, or the user's config folder when the
+// program is installed).
 class TMIniFile : public TIniFile {
  public:
-  // Creates the file holding one blank line (20 0D 0A) when it is missing, then opens it.
-  // A failure to create it raises Exception with the system's reason.
+  // Creates the file holding one blank line (20 0D 0A) when it is missing, and its folder when
+  // that is missing too, then opens it. A failure to create them raises the input/output error
+  // with the system's reason.
   explicit TMIniFile(const std::filesystem::path& executable);
 
   // The ini path that belongs to an executable.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "common/ini_file.h"
@@ -24,6 +25,7 @@
 #include "qt_progress_dialog.h"
 #include "shell/progress_form.h"
 #include "sim/in_process_device.h"
+#include "support/scoped_env.h"
 
 // The sanitizer's leak check at exit: fontconfig keeps caches that it never frees. They are the
 // system's, not this program's.
@@ -58,7 +60,9 @@ QApplication& App() {
 // The desktop program's window on the in-process simulated device, its executable in a
 // temporary folder, its message boxes answered (and recorded) by the test.
 struct Desktop {
-  Desktop() {
+  // The executable is "quorvane" in the temporary folder unless the test names another.
+  explicit Desktop(std::filesystem::path program = {})
+      : executable(program.empty() ? dir / "quorvane" : program) {
     window.SetMessageHook([this](const qt::QtMainWindow::MessageBox& box) {
       boxes.push_back(box);
       return Messages::kYes;
@@ -76,6 +80,7 @@ struct Desktop {
 
   QApplication& app = App();
   std::filesystem::path dir = MakeTempDir();
+  std::filesystem::path executable;
   sim::InProcessDevice device;
   qt::QtMessagePump pump;
   NoDevices registry;
@@ -83,8 +88,7 @@ struct Desktop {
   struct NoChooser : TKV_RS232_SetNumDlg {
     bool ShowModal(const std::vector<std::string>&, int&) override { return false; }
   } chooser;
-  TMainForm form{
-      {window, chooser, device.Platform(), registry, device.clock, pump, dir / "quorvane"}};
+  TMainForm form{{window, chooser, device.Platform(), registry, device.clock, pump, executable}};
   std::vector<qt::QtMainWindow::MessageBox> boxes;
 };
 
@@ -166,6 +170,30 @@ TEST(QtMainWindow, ClosingWritesTheSettingsButNotWhileAJobRuns) {
   EXPECT_EQ(ini.ReadInteger("RS232", "Port", 0), 1);
   EXPECT_EQ(ini.ReadInteger("Common", "Auto", -1), 0);
   EXPECT_EQ(ini.ReadInteger("MainWindow", "State", -1), 0);
+}
+
+// Installed in /usr/bin, the program keeps its ini file in the user's config folder and backs up
+// into the user's documents folder, and writes nothing beside itself.
+TEST(QtMainWindow, AnInstalledProgramWorksInTheUsersFolders) {
+  Desktop d("/usr/bin/quorvane");
+  std::filesystem::path home = d.dir / "home", documents = home / "Документы";
+  std::filesystem::create_directories(documents);
+  std::filesystem::create_directories(home / ".config");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n";
+  test::ScopedEnv home_env("HOME", home.string());
+  test::ScopedEnv config_env("XDG_CONFIG_HOME", std::nullopt);
+
+  d.window.show();
+  EXPECT_EQ(std::filesystem::current_path(), documents);
+  d.Find<QPushButton>("bGetParams")->click();
+  ASSERT_EQ(d.boxes.size(), 1u);
+  ASSERT_EQ(d.boxes[0].kind, "info") << d.boxes[0].text;
+  std::string saved = d.boxes[0].text.substr(std::string(texts::kSavedToFile).size());
+  EXPECT_EQ(std::filesystem::file_size(documents / saved), 4066u) << saved;
+  EXPECT_TRUE(d.window.close());
+  TIniFile ini(home / ".config" / "quorvane" / "quorvane.ini");
+  EXPECT_EQ(ini.ReadInteger("RS232", "Port", 0), 1);
+  EXPECT_FALSE(std::filesystem::exists("/usr/bin/quorvane.ini"));
 }
 
 TEST(QtPortChooser, OffersTheEntriesWithTheCurrentOneSelected) {

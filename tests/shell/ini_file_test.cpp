@@ -6,6 +6,7 @@
 #include "common/ini_file.h"
 #include "fake_views.h"
 #include "shell/mini_file.h"
+#include "support/scoped_env.h"
 #include "temp_dir.h"
 
 namespace qv {
@@ -110,12 +111,17 @@ TEST(MIniFile, LivesBesideTheExecutableAndStartsAsOneBlankLine) {
 
 TEST(MIniFile, AFileThatCannotBeCreatedRaisesTheInputOutputError) {
   TempDir dir;
+  WriteBytes(dir / "a-file", "");
+  // The ini file's folder lies beneath a file: beside the executable, or in the user's config
+  // folder where the program cannot write its own.
+  test::ScopedEnv home("HOME", (dir / "a-file" / "home").string());
+  test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "a-file" / "config").string());
   try {
-    TMIniFile ini(dir / "no-such-folder" / "quorvane");
+    TMIniFile ini(dir / "a-file" / "quorvane");
     ADD_FAILURE() << "no error raised";
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "File not found");
-    EXPECT_EQ(e.Code(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(e.Code(), std::errc::not_a_directory);
   }
 }
 

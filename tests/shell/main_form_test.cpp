@@ -7,6 +7,7 @@
 #include "platform/fake/fake_serial.h"
 #include "shell/device_discovery.h"
 #include "shell/main_form.h"
+#include "support/scoped_env.h"
 #include "temp_dir.h"
 
 namespace qv {
@@ -156,7 +157,10 @@ TEST(MainForm, ASearchErrorReachesTheTopLevelBox) {
 
 TEST(MainForm, AStartUpErrorIsReportedAndTheWindowCarriesOn) {
   Window w;
-  std::filesystem::remove_all(w.dir.path);  // the program's folder has gone
+  // The program's folder has gone, and with it the home folder an installed program would use.
+  test::ScopedEnv home("HOME", (w.dir / "home").string());
+  test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  std::filesystem::remove_all(w.dir.path);
   EXPECT_FALSE(w.form.Run([&] { w.form.FormShow(); }));
   ASSERT_EQ(w.view.app_errors.size(), 1u);
   EXPECT_EQ(w.view.app_errors[0],

@@ -10,6 +10,7 @@
 #include "apps/cli/interrupt.h"
 #include "apps/cli/system_registry.h"
 #include "common/ini_file.h"
+#include "platform/app_folders.h"
 #include "platform/clock.h"
 #include "platform/port_table.h"
 #include "platform/process.h"
@@ -20,9 +21,10 @@
 
 namespace {
 
-// The main program's ini file lies beside this executable: "quorvane.ini".
+// The main program's ini file, "quorvane.ini": beside this executable, or in the user's config
+// folder when the programs are installed.
 std::filesystem::path MainProgramIni() {
-  return qv::platform::ExecutablePath().parent_path() / "quorvane.ini";
+  return qv::platform::AppFoldersFor(qv::platform::ExecutablePath()).settings / "quorvane.ini";
 }
 
 // The device's USB entries, their COMn numbers through the same port table as the ports.

@@ -1,0 +1,131 @@
+#include "platform/posix/app_folders_posix.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/app_folders.h"
+
+namespace qv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder under the user's config folder that holds the ini file.
+constexpr const char* kProgramFolderName = "quorvane";
+constexpr std::string_view kDocumentsKey = "XDG_DOCUMENTS_DIR=";
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// $HOME, else the home folder of the user's account.
+fs::path HomeFolder() {
+  std::string home = Environment("HOME");
+  if (!home.empty()) return home;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir) {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+// $XDG_CONFIG_HOME when it is an absolute path (a relative one is invalid and ignored), else
+// ~/.config.
+fs::path UserConfigFolder(const fs::path& home) {
+  fs::path config = Environment("XDG_CONFIG_HOME");
+  return config.is_absolute() ? config : home / ".config";
+}
+
+// The value of a shell assignment in double quotes, its backslash escapes undone; false when the
+// value is not one quoted word.
+bool UnquoteShellWord(std::string_view text, std::string& value) {
+  if (text.size() < 2 || text.front() != '"') return false;
+  value.clear();
+  for (size_t i = 1; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') return text.substr(i + 1).find_first_not_of(" \t\r") == std::string_view::npos;
+    if (c == '\\' && i + 1 < text.size()) c = text[++i];
+    value += c;
+  }
+  return false;
+}
+
+// The user's documents folder: user-dirs.dirs, else $XDG_DOCUMENTS_DIR, when it names an existing
+// folder; else the home folder (what xdg-user-dir prints when nothing names one).
+fs::path DocumentsFolder(const fs::path& config, const fs::path& home) {
+  std::ifstream file(config / "user-dirs.dirs");
+  std::ostringstream text;
+  text << file.rdbuf();
+  fs::path documents = DocumentsFolderIn(text.str(), home);
+  if (documents.empty()) documents = Environment("XDG_DOCUMENTS_DIR");
+  std::error_code ec;
+  if (!documents.empty() && fs::is_directory(documents, ec)) return documents;
+  return home;
+}
+
+}  // namespace
+
+fs::path DocumentsFolderIn(std::string_view user_dirs, const fs::path& home) {
+  fs::path documents;
+  std::istringstream lines{std::string(user_dirs)};
+  for (std::string line; std::getline(lines, line);) {
+    std::string_view rest(line);
+    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    if (!rest.starts_with(kDocumentsKey)) continue;
+    std::string value;
+    if (!UnquoteShellWord(rest.substr(kDocumentsKey.size()), value)) continue;
+    if (value == "$HOME") {
+      documents = home;
+    } else if (value.starts_with("$HOME/")) {
+      documents = home / value.substr(6);
+    } else if (value.starts_with("/")) {
+      documents = value;
+    }
+  }
+  return documents;
+}
+
+bool CanCreateFilesIn(const fs::path& folder) {
+  fs::path trial = folder / (".quorvane-write-check-" + std::to_string(::getpid()));
+  int fd = ::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(trial.c_str());
+  return true;
+}
+
+bool IsSystemProgramFolder(const fs::path& folder) {
+  static constexpr std::array<const char*, 8> kFolders = {
+      "/bin",       "/sbin",          "/usr/bin",        "/usr/sbin",
+      "/usr/games", "/usr/local/bin", "/usr/local/sbin", "/usr/local/games"};
+  fs::path normal = folder.lexically_normal();
+  if (!normal.has_filename()) normal = normal.parent_path();  // "/usr/bin/"
+  for (const char* system : kFolders) {
+    if (normal == system) return true;
+  }
+  return false;
+}
+
+AppFolders AppFoldersFor(const fs::path& executable) {
+  fs::path folder = executable.parent_path();
+  if (!IsSystemProgramFolder(folder) && CanCreateFilesIn(folder)) return {folder, folder};
+  fs::path home = HomeFolder();
+  fs::path config = UserConfigFolder(home);
+  return {config / kProgramFolderName, DocumentsFolder(config, home)};
+}
+
+}  // namespace qv::platform
