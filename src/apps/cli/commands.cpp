@@ -13,6 +13,7 @@
 #include "common/exception.h"
 #include "common/ini_file.h"
 #include "jobs/connection.h"
+#include "jobs/date_time_text.h"
 #include "jobs/file_io.h"
 #include "jobs/firmware_image.h"
 #include "jobs/firmware_upload.h"
@@ -203,13 +204,13 @@ int RunPorts(Environment& env) {
 }
 
 int RunInfo(const Options& options, Environment& env) {
-  FileKind kind = KindOfFile(options.file);
+  FileKind kind = KindOfFile(PathFromText(options.file));
   if (kind == FileKind::kUnknown) {
     Problem(env, "info takes a .rom or a .prmz file, not '" + options.file + "'");
     return kExitUsage;
   }
   try {
-    std::vector<uint8_t> bytes = ReadWholeFile(options.file);
+    std::vector<uint8_t> bytes = ReadWholeFile(PathFromText(options.file));
     env.out << (kind == FileKind::kFirmware ? DescribeFirmwareFile(std::move(bytes))
                                             : DescribeSettingsFile(bytes))
             << std::flush;
@@ -226,19 +227,24 @@ bool InputAccepted(const Options& options, Environment& env) {
   try {
     switch (options.command) {
       case Command::kUpload:
-        ParseFirmwareImage(ReadWholeFile(options.file));
+        ParseFirmwareImage(ReadWholeFile(PathFromText(options.file)));
         return true;
       case Command::kRestore:
-        DecodeSettingsFile(ReadWholeFile(options.file));
+        DecodeSettingsFile(ReadWholeFile(PathFromText(options.file)));
         return true;
       case Command::kBackup: {
-        if (options.file.empty()) return true;
-        std::filesystem::path folder = std::filesystem::path(options.file).parent_path();
+        // The file the backup will write, checked before the device is read: a folder that
+        // does not exist or takes no new file is refused now, not after the 127 blocks.
+        std::filesystem::path output = options.file.empty()
+                                           ? std::filesystem::path(SettingsFileName(LocalNow()))
+                                           : PathFromText(options.file);
+        std::filesystem::path folder = output.parent_path();
         std::error_code ec;
         if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-          Problem(env, "the folder " + folder.string() + " of --output does not exist");
+          Problem(env, "the folder " + PathText(folder) + " of --output does not exist");
           return false;
         }
+        CheckFileWritable(output);
         return true;
       }
       default:
@@ -255,9 +261,9 @@ JobResult RunJobOf(const Options& options, JobContext& ctx) {
     case Command::kUpload:
       return UploadFirmware(ctx);
     case Command::kBackup:
-      return BackupSettings(ctx, options.file.empty()
-                                     ? std::nullopt
-                                     : std::optional<std::filesystem::path>(options.file));
+      return BackupSettings(ctx, options.file.empty() ? std::nullopt
+                                                      : std::optional<std::filesystem::path>(
+                                                            PathFromText(options.file)));
     default:
       return RestoreSettings(ctx);
   }
@@ -276,7 +282,7 @@ int RunJob(const Options& options, Environment& env) {
   DeviceSession s(env, options, std::move(*target));
   s.UI().SetAssumeYes(options.assume_yes);
   if (!options.file.empty() && options.command != Command::kBackup) {
-    s.UI().SetChosenFile(std::filesystem::path(options.file));
+    s.UI().SetChosenFile(PathFromText(options.file));
   }
   WindowFields fields;
   JobGuard guard;

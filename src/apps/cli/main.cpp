@@ -11,6 +11,7 @@
 #include "apps/cli/system_registry.h"
 #include "common/ini_file.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/port_table.h"
 #include "platform/process.h"
 
@@ -35,8 +36,9 @@ std::unique_ptr<qv::platform::DeviceRegistry> MakeRegistry(const std::filesystem
 
 int main(int argc, char** argv) {
   using namespace qv::cli;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  ParseResult parsed = ParseCommandLine(args);
+  // First, so that the console shows every text of the program as the UTF-8 it is.
+  InstallInterruptHandler();
+  ParseResult parsed = ParseCommandLine(qv::platform::CommandLineArguments(argc, argv));
   if (std::holds_alternative<ShowHelp>(parsed)) {
     std::cout << UsageText();
     return kExitOk;
@@ -50,7 +52,6 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  InstallInterruptHandler();
   std::filesystem::path ini_path = MainProgramIni();
   Environment env{std::cout,
                   std::cerr,
