@@ -2,7 +2,47 @@
 
 #include "shell/progress_form.h"
 
+// After windows.h, which they need.
+#include <commctrl.h>
+
 namespace qv::win32 {
+namespace {
+
+// The Cancel glyph of a bitmap button of the Cancel kind: a bold red cross, 16 × 16, drawn
+// with GDI into an image list whose mask keeps the button's face around it.
+HIMAGELIST CancelGlyph() {
+  static HIMAGELIST glyph = [] {
+    constexpr int kSize = 16;
+    constexpr COLORREF kKey = RGB(255, 0, 255);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kSize, kSize);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old_bitmap = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, kSize, kSize};
+    HBRUSH key = ::CreateSolidBrush(kKey);
+    ::FillRect(dc, &all, key);
+    ::DeleteObject(key);
+    LOGBRUSH red{BS_SOLID, RGB(208, 0, 0), 0};
+    HPEN pen = ::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, 3, &red, 0, nullptr);
+    HGDIOBJ old_pen = ::SelectObject(dc, pen);
+    ::MoveToEx(dc, 4, 4, nullptr);
+    ::LineTo(dc, 11, 11);
+    ::MoveToEx(dc, 11, 4, nullptr);
+    ::LineTo(dc, 4, 11);
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(pen);
+    ::SelectObject(dc, old_bitmap);
+    ::DeleteDC(dc);
+    HIMAGELIST list = ::ImageList_Create(kSize, kSize, ILC_COLOR24 | ILC_MASK, 1, 0);
+    ::ImageList_AddMasked(list, bitmap, kKey);
+    ::DeleteObject(bitmap);
+    return list;
+  }();
+  return glyph;
+}
+
+}  // namespace
 
 Win32ProgressDialog::Win32ProgressDialog(HWND main_window, platform::win32::Win32MessagePump& pump)
     : main_window_(main_window), pump_(pump) {
@@ -34,6 +74,9 @@ void Win32ProgressDialog::CreateControls() {
   // The button of the Cancel kind: its id is IDCANCEL, so Esc presses it while it can be seen.
   BitBtn1 = CreateControl(dialog_, L"BUTTON", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                           {75, 80, 111, 25}, IDCANCEL, DesignFont());
+  // The glyph beside the caption, as a bitmap button of the Cancel kind shows it.
+  BUTTON_IMAGELIST image{CancelGlyph(), {4, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+  if (image.himl) ::SendMessageW(BitBtn1, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
 }
 
 void Win32ProgressDialog::Show() {
