@@ -19,17 +19,28 @@ HFONT MakeFont(const wchar_t* face, int points, bool bold) {
                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
 }
 
-// The thread's hook that centres the next message box as it is activated, before it is seen.
-thread_local HHOOK t_centre_hook = nullptr;
+// The thread's hook that finishes the next message box as it is activated, before it is seen.
+thread_local HHOOK t_box_hook = nullptr;
 
-LRESULT CALLBACK CentreNextBox(int code, WPARAM wparam, LPARAM lparam) {
+// The boxes' buttons read in English whatever the system's language, as they always have.
+void EnglishButtons(HWND box) {
+  const std::pair<int, const wchar_t*> buttons[] = {
+      {IDOK, L"OK"}, {IDYES, L"&Yes"}, {IDNO, L"&No"}};
+  for (const auto& [id, text] : buttons) {
+    if (HWND button = ::GetDlgItem(box, id)) ::SetWindowTextW(button, text);
+  }
+}
+
+LRESULT CALLBACK FinishNextBox(int code, WPARAM wparam, LPARAM lparam) {
   if (code == HCBT_ACTIVATE) {
-    ::UnhookWindowsHookEx(t_centre_hook);
-    t_centre_hook = nullptr;
-    CentreOver(reinterpret_cast<HWND>(wparam), nullptr);
+    ::UnhookWindowsHookEx(t_box_hook);
+    t_box_hook = nullptr;
+    auto box = reinterpret_cast<HWND>(wparam);
+    EnglishButtons(box);
+    CentreOver(box, nullptr);
     return 0;
   }
-  return ::CallNextHookEx(t_centre_hook, code, wparam, lparam);
+  return ::CallNextHookEx(t_box_hook, code, wparam, lparam);
 }
 
 BOOL CALLBACK FindOnTopOwned(HWND window, LPARAM lparam) {
@@ -102,15 +113,15 @@ HWND MessageBoxOwner(HWND main_window) {
 }
 
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
-  if (!t_centre_hook) {
-    t_centre_hook = ::SetWindowsHookExW(WH_CBT, &CentreNextBox, nullptr, ::GetCurrentThreadId());
+  if (!t_box_hook) {
+    t_box_hook = ::SetWindowsHookExW(WH_CBT, &FinishNextBox, nullptr, ::GetCurrentThreadId());
   }
   int pressed =
       ::MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), type | MB_SETFOREGROUND);
   // A box that could not be made leaves the hook behind.
-  if (t_centre_hook) {
-    ::UnhookWindowsHookEx(t_centre_hook);
-    t_centre_hook = nullptr;
+  if (t_box_hook) {
+    ::UnhookWindowsHookEx(t_box_hook);
+    t_box_hook = nullptr;
   }
   return pressed;
 }

@@ -34,8 +34,9 @@ void CentreOver(HWND window, HWND over);
 HWND MessageBoxOwner(HWND main_window);
 
 // The system's standard message box, modal to its owner, centred on the primary screen's work
-// area, brought to the foreground with the keyboard focus on its default button. Returns the
-// button pressed (IDOK, IDYES, IDNO...).
+// area, brought to the foreground with the keyboard focus on its default button, its buttons
+// reading "OK", "&Yes" and "&No" in every system language. Returns the button pressed (IDOK,
+// IDYES, IDNO...).
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type);
 
 // An empty dialog template with the given styles; the controls are made in WM_INITDIALOG with
