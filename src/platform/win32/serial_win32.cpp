@@ -157,9 +157,10 @@ class Win32SerialPort final : public SerialPort {
       // A byte the wait's read has taken counts as received: it goes with the rest.
       CancelPendingRead();
       have_byte_ = false;
-      ::PurgeComm(handle_, PURGE_RXCLEAR);
     }
-    if (tx) ::PurgeComm(handle_, PURGE_TXCLEAR);
+    // One call for both queues: the engine purges them before every frame.
+    DWORD what = (rx ? PURGE_RXCLEAR : 0) | (tx ? PURGE_TXCLEAR : 0);
+    if (what) ::PurgeComm(handle_, what);
   }
 
   size_t Read(uint8_t* buffer, size_t max, std::error_code& ec) override {
