@@ -4,7 +4,7 @@
 // wine server) and the device cost by themselves. The device is outside this process (under wine:
 // quorvane-devsim on the pty behind the COM port), unpaced or paced by its --baud.
 //
-//   link_bench_win32 COMn [EXCHANGES] [LABEL]   (default 200 of each kind in each of 15
+//   link_bench_win32 COMn [EXCHANGES] [LABEL]   (default 100 of each kind in each of 31
 //                                               rounds; LABEL, such as "paced", goes into the
 //                                               heading)
 
@@ -208,13 +208,13 @@ std::vector<uint8_t> Frame(TKV_RS& link, const std::function<void()>& build) {
 
 int main(int argc, char** argv) {
   std::string port = argc > 1 ? argv[1] : "";
-  int count = argc > 2 ? std::atoi(argv[2]) : 200;
+  int count = argc > 2 ? std::atoi(argv[2]) : 100;
   std::string label = argc > 3 ? argv[3] : "unpaced";
   if (port.empty() || count <= 0) {
     std::fprintf(stderr, "usage: link_bench_win32 COMn [EXCHANGES] [LABEL]\n");
     return 2;
   }
-  constexpr int kRounds = 15;
+  constexpr int kRounds = 31;
   uint8_t chunk[32];
   for (int i = 0; i < 32; ++i)
     chunk[i] = static_cast<uint8_t>(i * 7);
