@@ -25,6 +25,7 @@
 #include "platform/win32/message_pump_win32.h"
 #include "platform/win32/text_win32.h"
 #include "platform/win32/windows_api.h"
+#include "port_exchange.h"
 
 namespace {
 
@@ -162,20 +163,6 @@ class BarePort {
   OVERLAPPED ov_{};
 };
 
-// The same through the tool's Win32 serial port: its write, its wait and its reads.
-void PortExchange(platform::SerialPort& port, const std::vector<uint8_t>& frame) {
-  if (port.Write(frame.data(), frame.size())) throw Exception("write failed");
-  uint8_t reply[256];
-  std::error_code ec;
-  size_t got = 0;
-  size_t want = 1;
-  while (got < want) {
-    if (port.WaitReadable(2000) != platform::WaitResult::kReadable) throw Exception("no reply");
-    got += port.Read(reply + got, want - got, ec);
-    if (got > 0) want = reply[0];
-  }
-}
-
 // The wall time per exchange (median and fastest round) and, against the bare loop, the median
 // of the rounds' ratios: a round of each kind runs right after the other, so the ratio of one
 // round pair holds even when the shared machine's load changes from round to round.
@@ -267,7 +254,9 @@ int main(int argc, char** argv) {
     TKV_RS link(ports, messages, platform::SystemClock(), null_pump);
     link.SetActive(true);
     if (!link.PortOpen) throw Exception("cannot open " + port);
-    return WarmedUp(n, [&] { PortExchange(*link.PortHandle, identify_frame); });
+    return WarmedUp(n, [&] {
+      bench::PortExchange(*link.PortHandle, identify_frame.data(), identify_frame.size());
+    });
   };
   auto bare = [&](bool page_chunk) {
     return [&, page_chunk](int n) {
