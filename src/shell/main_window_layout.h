@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <stdexcept>
 #include <string_view>
 
@@ -98,12 +99,16 @@ inline constexpr std::array<ControlLayout, 13> kMainFormLayout{{
     {"Image1", ControlKind::kPicture, "", {560, 200, 240, 40}, "", false, true},
 }};
 
-// The row of the control with that name; every name the views ask for is in the table.
-constexpr const ControlLayout& LayoutOf(std::string_view name) {
-  for (const ControlLayout& control : kMainFormLayout) {
-    if (control.name == name) return control;
+// The place in the table of the control with that name; every name the views ask for is there.
+constexpr size_t IndexOf(std::string_view name) {
+  for (size_t i = 0; i < kMainFormLayout.size(); ++i) {
+    if (kMainFormLayout[i].name == name) return i;
   }
   throw std::out_of_range("no such control in the main window");
+}
+
+constexpr const ControlLayout& LayoutOf(std::string_view name) {
+  return kMainFormLayout[IndexOf(name)];
 }
 
 // The control's bounds in the window's client area: its frame's origin added to its own.

@@ -1,7 +1,6 @@
 #include "win32_main_window.h"
 
 #include <cwchar>
-#include <stdexcept>
 #include <string_view>
 
 #include "platform/win32/text_win32.h"
@@ -20,10 +19,7 @@ constexpr const wchar_t* kClass = L"TMainForm";
 constexpr int kFirstControlId = 101;
 
 constexpr int IdOf(std::string_view name) {
-  for (size_t i = 0; i < kMainFormLayout.size(); ++i) {
-    if (kMainFormLayout[i].name == name) return kFirstControlId + static_cast<int>(i);
-  }
-  throw std::out_of_range("no such control in the main window");
+  return kFirstControlId + static_cast<int>(IndexOf(name));
 }
 
 // The window class and style that make a control of that kind.

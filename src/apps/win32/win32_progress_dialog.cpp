@@ -8,35 +8,42 @@
 namespace qv::win32 {
 namespace {
 
-// The Cancel glyph of a bitmap button of the Cancel kind: a bold red cross, 16 × 16, drawn
-// with GDI into an image list whose mask keeps the button's face around it.
+constexpr int kGlyphSize = 16;
+// The colour the image list's mask takes out, so that the button's face shows around the cross.
+constexpr COLORREF kGlyphKey = RGB(255, 0, 255);
+
+// A bold red cross on the key colour, drawn with GDI.
+HBITMAP CrossBitmap() {
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kGlyphSize, kGlyphSize);
+  ::ReleaseDC(nullptr, screen);
+  HGDIOBJ old_bitmap = ::SelectObject(dc, bitmap);
+  RECT all{0, 0, kGlyphSize, kGlyphSize};
+  HBRUSH key = ::CreateSolidBrush(kGlyphKey);
+  ::FillRect(dc, &all, key);
+  ::DeleteObject(key);
+  LOGBRUSH red{BS_SOLID, RGB(208, 0, 0), 0};
+  HPEN pen = ::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, 3, &red, 0, nullptr);
+  HGDIOBJ old_pen = ::SelectObject(dc, pen);
+  ::MoveToEx(dc, 4, 4, nullptr);
+  ::LineTo(dc, 11, 11);
+  ::MoveToEx(dc, 11, 4, nullptr);
+  ::LineTo(dc, 4, 11);
+  ::SelectObject(dc, old_pen);
+  ::DeleteObject(pen);
+  ::SelectObject(dc, old_bitmap);
+  ::DeleteDC(dc);
+  return bitmap;
+}
+
+// The Cancel glyph of a bitmap button of the Cancel kind, made once for the program's life.
 HIMAGELIST CancelGlyph() {
   static HIMAGELIST glyph = [] {
-    constexpr int kSize = 16;
-    constexpr COLORREF kKey = RGB(255, 0, 255);
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kSize, kSize);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old_bitmap = ::SelectObject(dc, bitmap);
-    RECT all{0, 0, kSize, kSize};
-    HBRUSH key = ::CreateSolidBrush(kKey);
-    ::FillRect(dc, &all, key);
-    ::DeleteObject(key);
-    LOGBRUSH red{BS_SOLID, RGB(208, 0, 0), 0};
-    HPEN pen = ::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, 3, &red, 0, nullptr);
-    HGDIOBJ old_pen = ::SelectObject(dc, pen);
-    ::MoveToEx(dc, 4, 4, nullptr);
-    ::LineTo(dc, 11, 11);
-    ::MoveToEx(dc, 11, 4, nullptr);
-    ::LineTo(dc, 4, 11);
-    ::SelectObject(dc, old_pen);
-    ::DeleteObject(pen);
-    ::SelectObject(dc, old_bitmap);
-    ::DeleteDC(dc);
-    HIMAGELIST list = ::ImageList_Create(kSize, kSize, ILC_COLOR24 | ILC_MASK, 1, 0);
-    ::ImageList_AddMasked(list, bitmap, kKey);
-    ::DeleteObject(bitmap);
+    HIMAGELIST list = ::ImageList_Create(kGlyphSize, kGlyphSize, ILC_COLOR24 | ILC_MASK, 1, 0);
+    HBITMAP cross = CrossBitmap();
+    ::ImageList_AddMasked(list, cross, kGlyphKey);
+    ::DeleteObject(cross);
     return list;
   }();
   return glyph;
