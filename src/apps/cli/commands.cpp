@@ -238,13 +238,16 @@ bool InputAccepted(const Options& options, Environment& env) {
         std::filesystem::path output = options.file.empty()
                                            ? std::filesystem::path(SettingsFileName(LocalNow()))
                                            : PathFromText(options.file);
-        std::filesystem::path folder = output.parent_path();
-        std::error_code ec;
-        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        try {
+          CheckFileWritable(output);
+        } catch (const Exception&) {
+          // A folder that is not there is said so; any other refusal with the system's words.
+          std::filesystem::path folder = output.parent_path();
+          std::error_code ec;
+          if (folder.empty() || std::filesystem::is_directory(folder, ec)) throw;
           Problem(env, "the folder " + PathText(folder) + " of --output does not exist");
           return false;
         }
-        CheckFileWritable(output);
         return true;
       }
       default:
