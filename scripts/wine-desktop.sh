@@ -42,7 +42,13 @@ start_app() {  # folder
   app_pid=$!
   pids+=($app_pid)
   expect_window "$caption" 60000 "quorvane.exe opened no window"
-  app_window=$(xwininfo -root -tree | grep -F "\"$caption\"" | awk '{print $1}' | head -1) || true
+  # The X server may map the window a moment after the system has made it.
+  app_window=
+  for _ in $(seq 50); do
+    app_window=$(xwininfo -root -tree | grep -F "\"$caption\"" | awk '{print $1}' | head -1) || true
+    [ -n "$app_window" ] && break
+    sleep 0.2
+  done
   [ -n "$app_window" ] || fail "the main window is not on the X server"
   # The caption as the X server has it: the wide text reached the screen whole.
   xprop -id "$app_window" _NET_WM_NAME | grep -qF "\"$caption\"" ||

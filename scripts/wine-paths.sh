@@ -72,6 +72,16 @@ path_cases() {
   (cd "$dir" && run_cli 0 --port 5 backup)
   [ "$(ls "$dir" | grep -c '^20[0-9_]*\.prmz$')" -gt "$before" ] ||
     fail "(LANG=$LANG) the backup without --output wrote nothing into $dir"
+  # The program itself in such a folder, with the desktop program's ini file beside it, which it
+  # reads and never writes.
+  local bin="$dir/программа ✓"
+  mkdir -p "$bin"
+  cp "$cli" "$bin/quorvane-cli.exe"
+  printf ' \r\n[RS232]\r\nPort=5\r\n' >"$bin/quorvane.ini"
+  cp "$bin/quorvane.ini" "$work/ini.before"
+  cli="$bin/quorvane-cli.exe" run_cli 0 --port 5 identify
+  grep -qx 'type=0x21 version=0x0405' "$work/cli.out" || fail "(LANG=$LANG) identify from $bin"
+  cmp -s "$bin/quorvane.ini" "$work/ini.before" || fail "(LANG=$LANG) the CLI changed its ini file"
   stop_devsim
 
   run_cli 0 info "$rom"
@@ -108,5 +118,5 @@ path_cases() {
   stop_recorder
   [ ! -s "$work/sent.bin" ] || fail "(LANG=$LANG) bytes reached the device before the input was known good"
   echo "LANG=$LANG: upload, backup --output (also longer than 260), restore, info, the default" \
-    "backup name and the refusals passed with \"$dir\""
+    "backup name, the program in such a folder and the refusals passed with \"$dir\""
 }
