@@ -196,9 +196,15 @@ desktop_unplug() {  # folder
   expect_window Открыть 30000 "no file dialog for the settings"
   type_into Открыть "$(winpath "$backup")"
   xdotool key Return
-  # The device goes at its first area write; the wait that follows lasts seconds.
-  expect_window "Progress..." 30000 "no progress dialog for the restore"
-  probe responsive "$caption" 5000 ||
+  # The device goes at its first area write (its log says so); the link's waits on the failed
+  # port that follow last seconds, and the window must answer and repaint all through them.
+  local gone=
+  for _ in $(seq 300); do
+    grep -q 'unplugged' "$work/devsim.out" && gone=1 && break
+    sleep 0.1
+  done
+  [ -n "$gone" ] || fail "the simulated device was not pulled during the restore"
+  probe responsive "$caption" 4000 ||
     fail "the main window stopped answering or repainting while the link waited on the pulled device"
   expect_window "$app_title" 120000 "no top-level error box after the device was pulled"
   local text
@@ -258,7 +264,7 @@ desktop_cases() {
   stop_devsim
 
   printf ' \r\n[RS232]\r\nPort=5\r\n' >"$app/quorvane.ini"
-  start_devsim --fault unplug:cmd=7,replug-ms=0
+  start_devsim --log --fault unplug:cmd=7,replug-ms=0
   desktop_unplug "$app"
   stop_devsim
   desktop_screenshot "$app"
