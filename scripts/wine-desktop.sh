@@ -36,6 +36,18 @@ no_window_within() {  # caption ms what
   if wine "$probe" wait "$1" "$2" >/dev/null 2>&1; then fail "$3"; fi
 }
 
+# The id of the first X window whose name holds the text, waited for up to 30 s; empty when
+# none came.
+x_window() {  # text
+  local id=
+  for _ in $(seq 150); do
+    id=$(xwininfo -root -tree | grep -F "$1" | awk '{print $1}' | head -1) || true
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  echo "$id"
+}
+
 start_app() {  # folder
   # What wine itself says (a dialog that cannot read a volume label, ...) goes to a log.
   (cd "$1" && exec wine quorvane.exe >>"$work/app.log" 2>&1) &
@@ -43,16 +55,13 @@ start_app() {  # folder
   pids+=($app_pid)
   expect_window "$caption" 60000 "quorvane.exe opened no window"
   # The X server may map the window a moment after the system has made it.
-  app_window=
-  for _ in $(seq 50); do
-    app_window=$(xwininfo -root -tree | grep -F "\"$caption\"" | awk '{print $1}' | head -1) || true
-    [ -n "$app_window" ] && break
-    sleep 0.2
-  done
+  app_window=$(x_window "\"$caption\"")
   [ -n "$app_window" ] || fail "the main window is not on the X server"
   # The caption as the X server has it: the wide text reached the screen whole.
   xprop -id "$app_window" _NET_WM_NAME | grep -qF "\"$caption\"" ||
     fail "the window's caption is not \"$caption\": $(xprop -id "$app_window" _NET_WM_NAME)"
+  # A user clicks once the window is drawn and answers, its start-up done.
+  probe responsive "$caption" 300 >/dev/null || fail "the main window does not answer after it opened"
 }
 
 # Closes the main window with WM_CLOSE, as its close button does.
@@ -92,10 +101,23 @@ type_into() {  # caption text
   fail "could not type \"$2\" into \"$1\": it holds \"$(probe typed "$1")\""
 }
 
+# The program's windows on the screen and the texts of any box among them, for a failure's
+# message.
+on_screen() {
+  local names
+  names=$(xwininfo -root -tree | sed -n 's/^ *0x[0-9a-f]* "\(.*\)": ("quorvane.exe".*/\1/p' |
+    grep -v 'Default IME' | paste -sd '|') || true
+  echo "$names"
+  for box in Error Information Confirm "$app_title"; do
+    [[ "|$names|" == *"|$box|"* ]] && echo "$box: $(probe text "$box")"
+  done
+  return 0
+}
+
 # The box is up, above the progress dialog and owned by it, with the keyboard focus; its text
 # begins as given. Enter closes it.
 answer_box() {  # box-caption text-start [over-progress]
-  expect_window "$1" 120000 "no \"$1\" box"
+  expect_window "$1" 120000 "no \"$1\" box; on the screen: $(on_screen)"
   if [ "${3:-}" = over-progress ]; then
     probe above "$1" "Progress..." >&2 || fail "the \"$1\" box is not above the progress dialog"
   fi
@@ -226,12 +248,8 @@ desktop_screenshot() {  # folder
   pids+=($shot)
   # The program's windows live in that desktop, out of window_probe's sight: the X server's
   # window list tells when the desktop is up.
-  local id=
-  for _ in $(seq 150); do
-    id=$(xwininfo -root -tree | grep -F 'Wine desktop' | awk '{print $1}' | head -1) || true
-    [ -n "$id" ] && break
-    sleep 0.2
-  done
+  local id
+  id=$(x_window 'Wine desktop')
   [ -n "$id" ] || fail "no wine desktop for the screenshot"
   sleep 5
   # The picture goes under build/; QV_UPDATE_DOCS=1 also replaces the README's copy in docs/.
