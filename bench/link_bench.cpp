@@ -27,6 +27,7 @@
 #include "link/device_commands.h"
 #include "platform/clock.h"
 #include "platform/table_serial_platform.h"
+#include "port_exchange.h"
 #include "sim/pty_device.h"
 
 namespace {
@@ -115,18 +116,8 @@ void SleepingExchange(TKV_RS& link) {
 // The floor under both: the sealed frame written and the reply read with the port's own wait,
 // without purges, time-outs or checks.
 void BareExchange(TKV_RS& link) {
-  platform::SerialPort& port = *link.PortHandle;
   size_t count = link.FrameBuffer[0] == 0 ? 256 : link.FrameBuffer[0];
-  if (port.Write(link.FrameBuffer.data(), count)) throw Exception("write failed");
-  uint8_t reply[256];
-  std::error_code ec;
-  size_t got = 0;
-  size_t n = 1;
-  while (got < n) {
-    if (port.WaitReadable(1000) != platform::WaitResult::kReadable) throw Exception("no reply");
-    got += port.Read(reply + got, sizeof reply - got, ec);
-    if (got > 0) n = reply[0];
-  }
+  bench::PortExchange(*link.PortHandle, link.FrameBuffer.data(), count);
 }
 
 void Print(const char* name, const Times& t) {

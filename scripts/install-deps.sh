@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine
   xvfb xauth x11-utils x11-apps imagemagick xdotool
-  socat procps
+  socat procps locales
   dpkg-dev lintian udev desktop-file-utils
 )
 
@@ -31,4 +31,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Wine takes its system code page from the host's locale and only from one the host has: the
+# Windows stage runs the programs under a Russian locale as well (code page 1251), which needs
+# ru_RU.UTF-8 generated here.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  $sudo sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
 fi

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# The Windows programs under wine: the cross-built unit tests, the Windows CLI against the
-# simulated device through a wine COM port, the registry search with keys added by `wine reg`,
-# and the desktop program's start, close and single copy under a virtual X server.
+# The Windows programs under wine, on a virtual X server: the cross-built unit tests (the Win32
+# views among them), the Windows CLI against the simulated device through a wine COM port, paths
+# in every alphabet under an English and a Russian system locale, the registry search with keys
+# added by `wine reg`, and the desktop program driven from its buttons like a person
+# (scripts/wine-desktop.sh).
 #   scripts/test-wine.sh                 everything
-#   QV_WINE_BENCH=1 scripts/test-wine.sh also times a paced 64 KiB upload through the CLI
+#   scripts/test-wine.sh PART...         only these parts: units, cli, paths, registry, desktop
+#   QV_WINE_BENCH=1 scripts/test-wine.sh also measures one exchange against a bare Win32 loop
+#                                        and times a paced 64 KiB upload through the CLI
 #   QV_UPDATE_DOCS=1 scripts/test-wine.sh also replaces docs/quorvane-wine.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+parts=("$@")
+[ ${#parts[@]} -gt 0 ] || parts=(units cli paths registry desktop)
+# Whether this run has the part.
+part() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
 fail() {
   echo "test-wine: FAILED: $*" >&2
@@ -15,102 +24,15 @@ fail() {
 }
 step() { echo "-- $*"; }
 
-# The id of the first X window whose name holds the text; empty when there is none.
-window_id() {
-  xwininfo -root -tree 2>/dev/null | grep -F "$1" | awk '{print $1}' | head -1
-}
-wait_window() {  # text
-  local id=
-  for _ in $(seq 150); do
-    id=$(window_id "$1")
-    [ -n "$id" ] && break
-    sleep 0.2
-  done
-  echo "$id"
-}
-
-# Runs inside xvfb-run: the program opens with its caption, a second copy ends at once, the
-# window closes through WM_CLOSE and the close sequence writes the ini file beside the program.
-desktop_smoke() {
-  local caption='Quorvane Holtek  (Версия 04.05.22)'
-  cd "$QV_APP"
-  wine quorvane.exe &
-  local gui=$!
-  local id
-  id=$(wait_window 'Quorvane Holtek')
-  [ -n "$id" ] || fail "quorvane.exe opened no window"
-  xprop -id "$id" _NET_WM_NAME | grep -qF "\"$caption\"" ||
-    fail "the window's caption is not \"$caption\": $(xprop -id "$id" _NET_WM_NAME)"
-
-  # Step 1 from its button, against the simulated device on COM5: the progress dialog runs the
-  # backup, the file lands beside the program and the closing box "Information" comes up. The X
-  # window is the client area, so the button's design bounds are the place to click.
-  xdotool mousemove --window "$id" 204 164 click 1
-  local backup=
-  for _ in $(seq 150); do
-    backup=$(ls ./*.prmz 2>/dev/null | head -1) || true
-    [ -n "$backup" ] && [ -n "$(window_id '"Information"')" ] && break
-    sleep 0.2
-  done
-  [ -n "$backup" ] || fail "the backup from the button wrote no settings file"
-  [ "$(stat -c %s "$backup")" = 4066 ] || fail "the backup from the button is not 4066 bytes"
-  [ -n "$(window_id '"Information"')" ] || fail "no closing box after the backup"
-
-  local begin=$SECONDS status=0
-  timeout 60 wine quorvane.exe || status=$?
-  [ "$status" = 0 ] || fail "the second copy ended with $status"
-  [ $((SECONDS - begin)) -lt 15 ] || fail "the second copy did not end at once"
-  [ "$(xwininfo -root -tree | grep -cF 'Quorvane Holtek')" = 1 ] || fail "a second window opened"
-  kill -0 "$gui" 2>/dev/null || fail "the first copy ended with the second"
-
-  # The first WM_CLOSE closes the box, whose job then ends; the window closes on a later one.
-  for _ in $(seq 10); do
-    wine taskkill /im quorvane.exe >/dev/null 2>&1 || true
-    for _ in $(seq 10); do kill -0 "$gui" 2>/dev/null || break; sleep 0.2; done
-    kill -0 "$gui" 2>/dev/null || break
-  done
-  if kill -0 "$gui" 2>/dev/null; then
-    kill "$gui"
-    fail "quorvane.exe did not close on WM_CLOSE"
-  fi
-  wait "$gui" || fail "quorvane.exe ended with an error"
-  for section in '[RS232]' '[Common]' '[MainWindow]'; do
-    grep -qF "$section" quorvane.ini || fail "the close sequence wrote no $section"
-  done
-
-  # The picture for the README, in a wine desktop of its own so that wine draws the frame and
-  # the caption as Windows does.
-  wine explorer /desktop=quorvane,850x300 quorvane.exe &
-  local shot=$!
-  id=$(wait_window 'Wine desktop')
-  [ -n "$id" ] || id=$(wait_window 'quorvane')
-  [ -n "$id" ] || fail "no wine desktop for the screenshot"
-  sleep 3
-  # The picture goes under build/; QV_UPDATE_DOCS=1 also replaces the README's copy in docs/.
-  mkdir -p "$QV_ROOT/build/wine"
-  import -window "$id" "$QV_ROOT/build/wine/quorvane-wine.png" || fail "screenshot"
-  if [ "${QV_UPDATE_DOCS:-0}" = 1 ]; then
-    cp "$QV_ROOT/build/wine/quorvane-wine.png" "$QV_ROOT/docs/quorvane-wine.png"
-  fi
-  wine taskkill /im quorvane.exe >/dev/null 2>&1 || true
-  for _ in $(seq 50); do kill -0 "$shot" 2>/dev/null || break; sleep 0.2; done
-  kill "$shot" 2>/dev/null || true
-  echo "desktop program: opens as \"$caption\", backs up from its button, a second copy ends," \
-    "closes and writes its ini file"
-}
-
-if [ "${1:-}" = desktop-smoke ]; then
-  desktop_smoke
-  exit 0
-fi
-
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
 mingw=$root/build/mingw
 cli=$mingw/src/apps/cli/quorvane-cli.exe
 gui=$mingw/src/apps/win32/quorvane.exe
-[ -f "$cli" ] || fail "quorvane-cli.exe was not built"
-[ -f "$gui" ] || fail "quorvane.exe was not built"
+probe=$mingw/tests/win32/window_probe.exe
+for exe in "$cli" "$gui" "$probe"; do
+  [ -f "$exe" ] || fail "$(basename "$exe") was not built"
+done
 
 # The simulated device runs on Linux; the Linux build has it unless this runs on its own.
 devsim=$root/build/default/src/apps/devsim/quorvane-devsim
@@ -134,12 +56,31 @@ done
 
 work=$(mktemp -d /tmp/qv-wine.XXXXXX)
 pids=()
+unwritable=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true
+  for folder in "${unwritable[@]}"; do
+    chattr -i "$folder" 2>/dev/null || true
+    chmod u+w "$folder" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# One virtual screen for the whole stage: the Win32 view tests and the desktop program need it,
+# and a wine session that starts without a display keeps every later window off the X server.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+
+# Wine takes the system code page from the locale, and only from one the host has (see
+# scripts/install-deps.sh); anything else and every non-ASCII name turns into 7-bit garbage.
+export LANG=C.UTF-8
+locales=(C.UTF-8 ru_RU.UTF-8)
+locale -a | grep -qix 'ru_RU.utf8' || fail "the host has no ru_RU.UTF-8 locale: run scripts/install-deps.sh"
 
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 step "a fresh wine prefix"
@@ -159,25 +100,31 @@ pty_port() {  # name com-number address [socat options]
   ln -sfn "$(readlink -f "$link")" "$dosdevices/com$2"
 }
 
-step "unit tests"
-pty_port loopback 7 EXEC:cat
-pty_port silent 8 OPEN:/dev/null,wronly -u
-export QV_TEST_LOOPBACK_PORT=COM7 QV_TEST_SILENT_PORT=COM8
-shopt -s nullglob
-tests=("$mingw"/tests/*/*_tests.exe)
-[ ${#tests[@]} -gt 0 ] || fail "no unit tests were built"
-for t in "${tests[@]}"; do
-  log=$work/$(basename "$t").log
-  if ! (cd "$(dirname "$t")" && timeout 600 wine "$t" --gtest_brief=1 >"$log" 2>&1); then
-    cat "$log"
-    fail "$(basename "$t")"
-  fi
-  grep -q "SKIPPED" "$log" && { cat "$log"; fail "$(basename "$t") skipped tests"; }
-  echo "$(basename "$t"): $(grep -E '^\[  PASSED  \]' "$log")"
-done
-rm -f "$dosdevices/com7" "$dosdevices/com8"
+if part units; then
+  step "unit tests"
+  pty_port loopback 7 EXEC:cat
+  pty_port silent 8 OPEN:/dev/null,wronly -u
+  export QV_TEST_LOOPBACK_PORT=COM7 QV_TEST_SILENT_PORT=COM8
+  shopt -s nullglob
+  tests=("$mingw"/tests/*/*_tests.exe)
+  [ ${#tests[@]} -gt 0 ] || fail "no unit tests were built"
+  for t in "${tests[@]}"; do
+    log=$work/$(basename "$t").log
+    if ! (cd "$(dirname "$t")" && timeout 600 wine "$t" --gtest_brief=1 >"$log" 2>&1); then
+      cat "$log"
+      fail "$(basename "$t")"
+    fi
+    grep -q "SKIPPED" "$log" && { cat "$log"; fail "$(basename "$t") skipped tests"; }
+    echo "$(basename "$t"): $(grep -E '^\[  PASSED  \]' "$log")"
+  done
+  # The views again under a Russian system, whose own button texts the boxes must not take.
+  log=$work/win32_view_tests.ru.log
+  (cd "$mingw/tests/win32" && LANG=ru_RU.UTF-8 timeout 600 wine win32_view_tests.exe --gtest_brief=1 >"$log" 2>&1) ||
+    { cat "$log"; fail "win32_view_tests.exe under ru_RU.UTF-8"; }
+  echo "win32_view_tests.exe, LANG=ru_RU.UTF-8: $(grep -E '^\[  PASSED  \]' "$log")"
+  rm -f "$dosdevices/com7" "$dosdevices/com8"
+fi
 
-step "the Windows CLI against the simulated device on COM5"
 cd "$work"
 start_devsim() {  # devsim options...
   "$devsim" --link "$work/devsim" "$@" >"$work/devsim.out" 2>&1 &
@@ -202,7 +149,7 @@ run_cli() {  # expected-status args...
   sed -i 's/\r$//' "$work/cli.out" "$work/cli.err"
   if [ "$status" != "$want" ]; then
     cat "$work/cli.out" "$work/cli.err"
-    fail "quorvane-cli.exe $* ended with $status, not $want"
+    fail "quorvane-cli.exe $* (LANG=$LANG) ended with $status, not $want"
   fi
 }
 # A firmware image of whole pages for the simulated device: type 0x21, version 0x0405, loaded
@@ -210,84 +157,106 @@ run_cli() {  # expected-status args...
 make_rom() {  # file pages
   { head -c $(($2 * 1024)) /dev/urandom; printf '\x21\x05\x04\x00\x40\x00\x08'; } >"$1"
 }
+# The Windows path of a Unix path: wine's drive Z: is the Unix root.
+winpath() {
+  local path=$1
+  echo "Z:${path//\//\\}"
+}
 
-start_devsim
-run_cli 0 --port 5 identify
-grep -q '^type=0x21 version=0x0405$' "$work/cli.out" || { cat "$work/cli.out"; fail "identify"; }
-run_cli 0 --device COM5 identify
-run_cli 0 --device '\\.\COM5' identify
-make_rom image.rom 4
-run_cli 0 --port 5 upload image.rom
-stop_devsim
 
-# A backup restored into a second device, which then holds what the first held; the job's own
-# checks and area writes are the job tests' to prove.
-start_devsim
-run_cli 0 --port 5 backup --output first.prmz
-[ "$(stat -c %s first.prmz)" = 4066 ] || fail "the backup is not 4066 bytes"
-stop_devsim
-start_devsim --settings-out "$work/restored.bin"
-run_cli 2 --port 5 restore first.prmz
-run_cli 0 --port 5 restore first.prmz --yes
-[ -s "$work/restored.bin" ] || fail "the restore stored nothing in the device"
-run_cli 0 --port 5 backup --output second.prmz
-stop_devsim
-cmp -s first.prmz second.prmz || fail "the restored device does not hold the backed-up settings"
-echo "identify, upload, backup and restore through COM5 passed"
+if part cli; then
+  step "the Windows CLI against the simulated device on COM5"
+  start_devsim
+  run_cli 0 --port 5 identify
+  grep -q '^type=0x21 version=0x0405$' "$work/cli.out" || { cat "$work/cli.out"; fail "identify"; }
+  run_cli 0 --device COM5 identify
+  run_cli 0 --device '\\.\COM5' identify
+  make_rom image.rom 4
+  run_cli 0 --port 5 upload image.rom
+  stop_devsim
 
-# A wire trace and a JSON result written by the Windows program: the trace replays in the
-# simulator to the same settings file.
-start_devsim --fault checksum:from=5,count=1
-run_cli 0 --port 5 --trace field.trace --json backup --output traced.prmz
-grep -q '^{"command":"backup","ok":true,"exit":0,' "$work/cli.out" || { cat "$work/cli.out"; fail "backup --json"; }
-stop_devsim
-start_devsim --replay "$work/field.trace"
-run_cli 0 --port 5 backup --output replayed.prmz
-stop_devsim
-cmp -s traced.prmz replayed.prmz || fail "the replayed trace gave another settings file"
-echo "a traced backup from the Windows program replays to the same file"
+  # A backup restored into a second device, which then holds what the first held; the job's own
+  # checks and area writes are the job tests' to prove.
+  start_devsim
+  run_cli 0 --port 5 backup --output first.prmz
+  [ "$(stat -c %s first.prmz)" = 4066 ] || fail "the backup is not 4066 bytes"
+  stop_devsim
+  start_devsim --settings-out "$work/restored.bin"
+  run_cli 2 --port 5 restore first.prmz
+  run_cli 0 --port 5 restore first.prmz --yes
+  [ -s "$work/restored.bin" ] || fail "the restore stored nothing in the device"
+  run_cli 0 --port 5 backup --output second.prmz
+  stop_devsim
+  cmp -s first.prmz second.prmz || fail "the restored device does not hold the backed-up settings"
+  echo "identify, upload, backup and restore through COM5 passed"
 
-step "the registry search: COM3 absent, a foreign name and a missing name passed over, COM5"
-usb='HKLM\SYSTEM\CurrentControlSet\Enum\USB\Vid_04d9&Pid_8008&MI_00'
-reg_add() { wine reg add "$usb\\$1" "${@:2}" /f >/dev/null 2>&1 || fail "wine reg add $1"; }
-pty_port foreign 6 EXEC:cat
-reg_add 1-absent /v FriendlyName /d 'Holtek USB-UART (COM3)'
-reg_add 2-foreign /v FriendlyName /d 'Generic USB Serial (COM6)'
-reg_add 3-nameless
-reg_add 4-present /v FriendlyName /d 'Holtek USB-UART (COM5)'
-start_devsim
-run_cli 0 ports
-grep -qP '^auto\tCOM5\t' "$work/cli.out" || { cat "$work/cli.out"; fail "ports: --auto does not pick COM5"; }
-run_cli 0 --auto identify
-grep -q '^type=0x21' "$work/cli.out" || fail "--auto identify"
-stop_devsim
+  # A wire trace and a JSON result written by the Windows program: the trace replays in the
+  # simulator to the same settings file.
+  start_devsim --fault checksum:from=5,count=1
+  run_cli 0 --port 5 --trace field.trace --json backup --output traced.prmz
+  grep -q '^{"command":"backup","ok":true,"exit":0,' "$work/cli.out" || { cat "$work/cli.out"; fail "backup --json"; }
+  stop_devsim
+  start_devsim --replay "$work/field.trace"
+  run_cli 0 --port 5 backup --output replayed.prmz
+  stop_devsim
+  cmp -s traced.prmz replayed.prmz || fail "the replayed trace gave another settings file"
+  echo "a traced backup from the Windows program replays to the same file"
+fi
+
+if part paths; then
+  step "paths in every alphabet, in an English and a Russian system locale"
+  # shellcheck source=scripts/wine-paths.sh
+  source "$root/scripts/wine-paths.sh"
+  for lang in "${locales[@]}"; do
+    LANG=$lang path_cases
+  done
+fi
+
+if part registry; then
+  step "the registry search: COM3 absent, a foreign name and a missing name passed over, COM5"
+  usb='HKLM\SYSTEM\CurrentControlSet\Enum\USB\Vid_04d9&Pid_8008&MI_00'
+  reg_add() { wine reg add "$usb\\$1" "${@:2}" /f >/dev/null 2>&1 || fail "wine reg add $1"; }
+  pty_port foreign 6 EXEC:cat
+  reg_add 1-absent /v FriendlyName /d 'Holtek USB-UART (COM3)'
+  reg_add 2-foreign /v FriendlyName /d 'Generic USB Serial (COM6)'
+  reg_add 3-nameless
+  reg_add 4-present /v FriendlyName /d 'Holtek USB-UART (COM5)'
+  start_devsim
+  run_cli 0 ports
+  grep -qP '^auto\tCOM5\t' "$work/cli.out" || { cat "$work/cli.out"; fail "ports: --auto does not pick COM5"; }
+  run_cli 0 --auto identify
+  grep -q '^type=0x21' "$work/cli.out" || fail "--auto identify"
+  stop_devsim
+  rm -f "$dosdevices/com6"
+fi
 
 if [ "${QV_WINE_BENCH:-0}" = 1 ]; then
+  step "one exchange: the tool against a bare Win32 write-wait-read loop, on the same COM5"
+  bench=$mingw/bench/link_bench_win32.exe
+  [ -f "$bench" ] || fail "link_bench_win32.exe was not built"
+  start_devsim
+  wine "$bench" COM5 100 unpaced || fail "link_bench_win32.exe"
+  stop_devsim
+  start_devsim --baud 115200
+  wine "$bench" COM5 50 "paced at 115200 baud" || fail "link_bench_win32.exe (paced)"
+  stop_devsim
+
   step "paced 64 KiB upload through the Windows CLI"
   make_rom bench.rom 64
   start_devsim --baud 115200 --program-ms 5
   for run in 1 2 3; do
     begin=$(date +%s%N)
     run_cli 0 --port 5 upload bench.rom
-    echo "run $run: $(( ($(date +%s%N) - begin) / 1000000 )) ms"
+    echo "run $run: $(((($(date +%s%N) - begin)) / 1000000)) ms"
   done
   stop_devsim
 fi
 
-step "the desktop program under a virtual X server"
-app=$work/app
-mkdir -p "$app"
-cp "$gui" "$app/quorvane.exe"
-# The ini file names COM5, where the simulated device answers the backup run from its button.
-printf ' \r\n[RS232]\r\nPort=5\r\n' >"$app/quorvane.ini"
-start_devsim
-export QV_APP=$app QV_ROOT=$root
-# The wine session so far has no display: its desktop process would keep every new window off
-# the X server. A new session starts inside the virtual one.
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/test-wine.sh" desktop-smoke ||
-  fail "the desktop program's smoke test"
-stop_devsim
+if part desktop; then
+  step "the desktop program, driven from its buttons"
+  # shellcheck source=scripts/wine-desktop.sh
+  source "$root/scripts/wine-desktop.sh"
+  desktop_cases
+fi
 
-echo "test-wine: all passed"
+echo "test-wine: passed (${parts[*]})"

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
 
 // The path as UTF-8 text, which is what the program's messages are made of.
 std::string PathText(const std::filesystem::path& path);
+// The path named by UTF-8 text (a command line's argument). A path built from a plain string
+// would read it in the ANSI code page on Windows and lose every letter outside it.
+std::filesystem::path PathFromText(std::string_view utf8);
 
 // Reads a whole file. Raises Exception "Не удалось прочитать файл NAME: reason" with the system's
 // error code when it cannot be opened or read.
@@ -19,5 +23,10 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 // the temporary file is removed, an older file of that name is left as it was, and Exception "Не
 // удалось записать файл NAME: reason" is raised with the system's error code.
 void WriteFileReplacing(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// Checks, before the contents exist, that WriteFileReplacing could write the file now (its
+// folder exists and takes new files, the name is one the file system accepts). Raises the same
+// Exception as WriteFileReplacing would when it could not.
+void CheckFileWritable(const std::filesystem::path& path);
 
 }  // namespace qv

@@ -14,4 +14,10 @@ namespace qv::platform {
 std::error_code ReplaceFileContents(const std::filesystem::path& path, const uint8_t* data,
                                     size_t size);
 
+// Whether ReplaceFileContents could write the file now, checked before the contents exist: its
+// temporary file is created in the target's folder and removed again (one left by an earlier run
+// is only opened). The target itself is not touched. Returns the system's reason when it could
+// not.
+std::error_code CheckReplaceable(const std::filesystem::path& path);
+
 }  // namespace qv::platform

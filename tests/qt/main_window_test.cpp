@@ -7,8 +7,10 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "qt_message_pump.h"
 #include "qt_port_chooser.h"
 #include "qt_progress_dialog.h"
+#include "shell/main_window_layout.h"
 #include "shell/progress_form.h"
 #include "sim/in_process_device.h"
 #include "support/scoped_env.h"
@@ -122,6 +125,103 @@ TEST(QtMainWindow, ShowsTheDesignLayout) {
   EXPECT_EQ(d.Find<QGroupBox>("GroupBox2")->title().toStdString(), "Шаг 2");
   for (const auto& box : d.boxes)
     ADD_FAILURE() << box.kind << " " << box.caption << ": " << box.text;
+}
+
+TEST(QtMainWindow, FollowsTheSharedLayoutTable) {
+  Desktop d;
+  d.window.show();
+  for (const ControlLayout& row : kMainFormLayout) {
+    std::string name(row.name);
+    QWidget* widget = d.Find<QWidget>(name.c_str());
+    ASSERT_NE(widget, nullptr) << name;
+    QString parent =
+        widget->parentWidget() == &d.window ? "" : widget->parentWidget()->objectName();
+    EXPECT_EQ(parent.toStdString(), row.parent) << name;
+    EXPECT_EQ(widget->geometry(),
+              QRect(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height))
+        << name;
+    EXPECT_EQ(widget->isVisible(), row.visible) << name;
+    std::string text =
+        row.kind == ControlKind::kFrame   ? qobject_cast<QGroupBox*>(widget)->title().toStdString()
+        : row.kind == ControlKind::kLabel ? qobject_cast<QLabel*>(widget)->text().toStdString()
+        : qobject_cast<QAbstractButton*>(widget)
+            ? qobject_cast<QAbstractButton*>(widget)->text().toStdString()
+            : "";
+    EXPECT_EQ(text, row.text) << name;
+    if (row.kind != ControlKind::kPicture) {
+      EXPECT_EQ(widget->font().bold(), row.bold) << name;
+    }
+  }
+}
+
+TEST(QtMainWindow, DrawsThePictureOverTheWindowsFace) {
+  Desktop d;
+  d.window.show();
+  QWidget* picture = d.Find<QWidget>("Image1");
+  QImage shot = d.window.grab().toImage();
+  QPoint at = picture->geometry().topLeft();
+  QColor face = d.window.palette().color(QPalette::Window);
+  // The picture's corners are transparent (a rounded board); its middle is the board's green and
+  // its left end the dark chip.
+  EXPECT_EQ(shot.pixelColor(at).rgb(), face.rgb());
+  EXPECT_EQ(shot.pixelColor(at + QPoint(239, 39)).rgb(), face.rgb());
+  QColor board = shot.pixelColor(at + QPoint(200, 20));
+  EXPECT_GT(board.green(), board.red() + 40) << board.name().toStdString();
+  EXPECT_GT(board.green(), board.blue() + 20) << board.name().toStdString();
+  QColor chip = shot.pixelColor(at + QPoint(14, 12));
+  EXPECT_LT(chip.red() + chip.green() + chip.blue(), 3 * 60) << chip.name().toStdString();
+}
+
+TEST(QtMainWindow, MessageBoxesOpenAboveTheProgressDialogCentredOnTheScreen) {
+  struct Case {
+    const char* name;
+    std::function<int(qt::QtMainWindow&)> show;
+    const char* caption;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton press;  // the default button, pressed by the test
+    int result;                         // AskYesNo's; -1 for the boxes without a result
+  };
+  const Case cases[] = {
+      {"ShowError", [](qt::QtMainWindow& w) { return w.ShowError("Нет связи с МК"), -1; }, "Error",
+       QMessageBox::Ok, QMessageBox::Ok, -1},
+      {"ShowInfo", [](qt::QtMainWindow& w) { return w.ShowInfo("Сохранено"), -1; }, "Information",
+       QMessageBox::Ok, QMessageBox::Ok, -1},
+      {"AskYesNo", [](qt::QtMainWindow& w) { return w.AskYesNo("Переподключите МК"); }, "Confirm",
+       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, Messages::kYes},
+  };
+  Desktop d;
+  d.window.SetMessageHook(nullptr);
+  d.window.show();
+  // Off the screen's centre, so that a box centred over its parent would not pass.
+  d.window.move(0, 0);
+  for (const Case& c : cases) {
+    for (bool with_dialog : {true, false}) {
+      std::string name = std::string(c.name) + (with_dialog ? ", over the dialog" : ", alone");
+      std::unique_ptr<TProgressForm> progress;
+      if (with_dialog) progress = std::make_unique<TProgressForm>(d.window.CreateProgressView());
+      QWidget* dialog = d.window.findChild<qt::QtProgressDialog*>("ProgressForm");
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr) << name;
+        seen = true;
+        EXPECT_EQ(box->windowTitle().toStdString(), c.caption) << name;
+        EXPECT_EQ(box->standardButtons(), c.buttons) << name;
+        EXPECT_EQ(box->parentWidget(), with_dialog ? dialog : &d.window) << name;
+        EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint) << name;
+        EXPECT_EQ(box->defaultButton(), box->button(c.press)) << name;
+        QRect screen = box->screen()->availableGeometry();
+        QPoint off = box->frameGeometry().center() - screen.center();
+        EXPECT_LE(off.manhattanLength(), 2) << name;
+        box->button(c.press)->click();
+      });
+      int result = c.show(d.window);
+      EXPECT_TRUE(seen) << name;
+      if (c.result >= 0) {
+        EXPECT_EQ(result, c.result) << name;
+      }
+    }
+  }
 }
 
 TEST(QtMainWindow, AJobRunFromItsButtonEndsWithItsMessage) {

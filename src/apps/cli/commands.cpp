@@ -16,6 +16,7 @@
 #include "common/exception.h"
 #include "common/ini_file.h"
 #include "jobs/connection.h"
+#include "jobs/date_time_text.h"
 #include "jobs/file_io.h"
 #include "jobs/firmware_image.h"
 #include "jobs/firmware_upload.h"
@@ -274,14 +275,14 @@ int RunPorts(Environment& env) {
 }
 
 int RunInfo(const Options& options, Environment& env) {
-  FileKind kind = KindOfFile(options.file);
+  FileKind kind = KindOfFile(PathFromText(options.file));
   if (kind == FileKind::kUnknown) {
     Problem(env, "info takes a .rom or a .prmz file, not '" + options.file + "'");
     return kExitUsage;
   }
   if (env.json) env.json->file = options.file;
   try {
-    std::vector<uint8_t> bytes = ReadWholeFile(options.file);
+    std::vector<uint8_t> bytes = ReadWholeFile(PathFromText(options.file));
     if (kind == FileKind::kFirmware) {
       FirmwareFacts facts = FirmwareFactsOf(std::move(bytes));
       TextOut(env) << DescribeFirmwareFile(facts) << std::flush;
@@ -304,21 +305,29 @@ bool InputAccepted(const Options& options, Environment& env) {
   try {
     switch (options.command) {
       case Command::kUpload: {
-        FirmwareFacts facts = FirmwareFactsOf(ReadWholeFile(options.file));
+        FirmwareFacts facts = FirmwareFactsOf(ReadWholeFile(PathFromText(options.file)));
         if (env.json) env.json->firmware = facts;
         return true;
       }
       case Command::kRestore: {
-        SettingsFacts facts = SettingsFactsOf(ReadWholeFile(options.file));
+        SettingsFacts facts = SettingsFactsOf(ReadWholeFile(PathFromText(options.file)));
         if (env.json) env.json->settings = std::move(facts);
         return true;
       }
       case Command::kBackup: {
-        if (options.file.empty()) return true;
-        std::filesystem::path folder = std::filesystem::path(options.file).parent_path();
-        std::error_code ec;
-        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-          Problem(env, "the folder " + folder.string() + " of --output does not exist");
+        // The file the backup will write, checked before the device is read: a folder that
+        // does not exist or takes no new file is refused now, not after the 127 blocks.
+        std::filesystem::path output = options.file.empty()
+                                           ? std::filesystem::path(SettingsFileName(LocalNow()))
+                                           : PathFromText(options.file);
+        try {
+          CheckFileWritable(output);
+        } catch (const Exception&) {
+          // A folder that is not there is said so; any other refusal with the system's words.
+          std::filesystem::path folder = output.parent_path();
+          std::error_code ec;
+          if (folder.empty() || std::filesystem::is_directory(folder, ec)) throw;
+          Problem(env, "the folder " + PathText(folder) + " of --output does not exist");
           return false;
         }
         return true;
@@ -337,9 +346,9 @@ JobResult RunJobOf(const Options& options, JobContext& ctx) {
     case Command::kUpload:
       return UploadFirmware(ctx);
     case Command::kBackup:
-      return BackupSettings(ctx, options.file.empty()
-                                     ? std::nullopt
-                                     : std::optional<std::filesystem::path>(options.file));
+      return BackupSettings(ctx, options.file.empty() ? std::nullopt
+                                                      : std::optional<std::filesystem::path>(
+                                                            PathFromText(options.file)));
     default:
       return RestoreSettings(ctx);
   }
@@ -369,7 +378,7 @@ int RunJob(const Options& options, Environment& env) {
   s.UI().SetAssumeYes(options.assume_yes);
   if (options.wait_replug) s.UI().SetAnswer([&s] { return s.WaitForReplug(); });
   if (!options.file.empty() && options.command != Command::kBackup) {
-    s.UI().SetChosenFile(std::filesystem::path(options.file));
+    s.UI().SetChosenFile(PathFromText(options.file));
   }
   WindowFields fields;
   JobGuard guard;
@@ -411,7 +420,7 @@ int Dispatch(const Options& options, Environment& env) {
 bool OpenTrace(const Options& options, Environment& env, std::unique_ptr<TraceWriter>& trace) {
   if (options.trace_file.empty()) return true;
   std::error_code ec;
-  trace = TraceWriter::Create(std::filesystem::path(options.trace_file), ec);
+  trace = TraceWriter::Create(PathFromText(options.trace_file), ec);
   if (!trace) {
     Problem(env, "cannot write the trace file " + options.trace_file + ": " + ec.message());
     return false;

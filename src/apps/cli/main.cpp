@@ -12,6 +12,7 @@
 #include "common/ini_file.h"
 #include "platform/app_folders.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/port_table.h"
 #include "platform/process.h"
 
@@ -37,8 +38,9 @@ std::unique_ptr<qv::platform::DeviceRegistry> MakeRegistry(const std::filesystem
 
 int main(int argc, char** argv) {
   using namespace qv::cli;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  ParseResult parsed = ParseCommandLine(args);
+  // First, so that the console shows every text of the program as the UTF-8 it is.
+  InstallInterruptHandler();
+  ParseResult parsed = ParseCommandLine(qv::platform::CommandLineArguments(argc, argv));
   if (std::holds_alternative<ShowHelp>(parsed)) {
     std::cout << UsageText();
     return kExitOk;
@@ -51,7 +53,6 @@ int main(int argc, char** argv) {
     return ReportUsageError(*error, std::cout, std::cerr);
   }
 
-  InstallInterruptHandler();
   std::filesystem::path ini_path = MainProgramIni();
   Environment env{std::cout,
                   std::cerr,

@@ -15,37 +15,62 @@
 #include "qt_fonts.h"
 #include "qt_picture.h"
 #include "qt_progress_dialog.h"
+#include "shell/main_window_layout.h"
 
 namespace qv::qt {
 namespace {
 
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
+QString Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, QRect bounds) {
-  auto* button = new QPushButton(Text(text), parent);
-  button->setObjectName(name);
-  button->setGeometry(bounds);
-  button->setFont(DesignFont(true));
-  return button;
+// A widget of the kind the layout row names, with its text.
+QWidget* MakeWidget(const ControlLayout& control, QWidget* parent) {
+  QString text = Text(control.text);
+  switch (control.kind) {
+    case ControlKind::kCheckBox:
+      return new QCheckBox(text, parent);
+    case ControlKind::kPushButton:
+      return new QPushButton(text, parent);
+    case ControlKind::kFrame:
+      return new QGroupBox(text, parent);
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(text, parent);
+      label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      label->setWordWrap(true);
+      return label;
+    }
+    case ControlKind::kMemo:
+      return new QPlainTextEdit(parent);
+    case ControlKind::kPicture:
+      return new QtPicture(parent);
+  }
+  return new QWidget(parent);
 }
 
-QGroupBox* Step(QWidget* parent, const char* name, const char* title, QRect bounds) {
-  auto* box = new QGroupBox(Text(title), parent);
-  box->setObjectName(name);
-  box->setGeometry(bounds);
-  box->setFont(DesignFont(true));
-  return box;
-}
+// The platform's message box, centred on the screen rather than over its parent: moved as it is
+// shown, once it has its size and before the system shows its window.
+class CentredMessageBox final : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
 
-void Label(QWidget* parent, const char* name, const char* text, QRect bounds) {
-  auto* label = new QLabel(Text(text), parent);
-  label->setObjectName(name);
-  label->setGeometry(bounds);
-  label->setFont(DesignFont());
-  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  label->setWordWrap(true);
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = frameGeometry();
+    move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+  }
+};
+
+// The parent that keeps a box above every window of the program: the progress dialog while it is
+// shown (it stays on top, and a box is kept above the window it belongs to), else the window.
+QWidget* BoxParent(QWidget* window) {
+  for (auto* progress : window->findChildren<QtProgressDialog*>()) {
+    if (progress->isVisible()) return progress;
+  }
+  return window;
 }
 
 // "Description|pattern" as Qt writes a filter: "Description (pattern)", unless the description
@@ -64,39 +89,25 @@ QtMainWindow::QtMainWindow()
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName("MainForm");
-  setFixedSize(810, 249);
+  setFixedSize(kMainFormClientWidth, kMainFormClientHeight);
   setFont(DesignFont());
 
-  cbAuto = new QCheckBox(Text("Искать МК автоматически"), this);
-  cbAuto->setObjectName("cbAuto");
-  cbAuto->setGeometry(8, 8, 265, 17);
-  cbAuto->setFont(DesignFont(true));
-  cbAuto->setVisible(false);
-  // The Cyrillic С, О and М of "СОМ", as the button has always read.
-  bRS232 = Button(this, "bRS232", "Выбрать СОМ-порт", {8, 32, 393, 25});
-
-  QGroupBox* step1 = Step(this, "GroupBox1", "Шаг 1", {8, 72, 393, 121});
-  Label(step1, "Label2",
-        "Для последующего восстановления настроек, сделанных пользователем в текущей версии, "
-        "или для переноса текущих настроек в более новые версии считайте текущие настройки МК.",
-        {40, 16, 313, 57});
-  bGetParams = Button(step1, "bGetParams", "Считать настройки из МК", {8, 80, 377, 25});
-
-  QGroupBox* step2 = Step(this, "GroupBox2", "Шаг 2", {408, 8, 393, 89});
-  Label(step2, "Label3", "Загрузите новую прошивку в МК.", {40, 16, 313, 25});
-  bLoadProg = Button(step2, "bLoadProg", "Загрузить прошивку", {8, 48, 377, 25});
-
-  QGroupBox* step3 = Step(this, "GroupBox4", "Шаг 3", {408, 112, 393, 81});
-  Label(step3, "Label1", "Запишите ранее сохраненные настройки в МК", {40, 16, 313, 25});
-  bSetParams = Button(step3, "bSetParams", "Записать настройки в МК", {8, 40, 377, 25});
-
-  Memo = new QPlainTextEdit(this);
-  Memo->setObjectName("Memo");
-  Memo->setGeometry(552, 176, 57, 17);
-  Memo->setVisible(false);
-  auto* picture = new QtPicture(this);
-  picture->setObjectName("Image1");
-  picture->setGeometry(560, 200, 240, 40);
+  // Frames come before the controls they hold, which are their children.
+  for (const ControlLayout& control : kMainFormLayout) {
+    QWidget* parent = control.parent.empty() ? this : findChild<QWidget*>(Text(control.parent));
+    QWidget* widget = MakeWidget(control, parent);
+    widget->setObjectName(Text(control.name));
+    widget->setGeometry(control.bounds.left, control.bounds.top, control.bounds.width,
+                        control.bounds.height);
+    if (control.kind != ControlKind::kPicture) widget->setFont(DesignFont(control.bold));
+    if (!control.visible) widget->setVisible(false);
+  }
+  cbAuto = findChild<QCheckBox*>("cbAuto");
+  bRS232 = findChild<QPushButton*>("bRS232");
+  bGetParams = findChild<QPushButton*>("bGetParams");
+  bLoadProg = findChild<QPushButton*>("bLoadProg");
+  bSetParams = findChild<QPushButton*>("bSetParams");
+  Memo = findChild<QPlainTextEdit*>("Memo");
 
   connect(bRS232, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bRS232Click); });
   connect(bGetParams, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bGetParamsClick); });
@@ -114,12 +125,12 @@ void QtMainWindow::Handle(void (TMainForm::*handler)()) {
 
 int QtMainWindow::Box(const MessageBox& box) {
   if (message_hook_) return message_hook_(box);
-  QMessageBox dialog(box.kind == "ask"    ? QMessageBox::Question
-                     : box.kind == "info" ? QMessageBox::Information
-                                          : QMessageBox::Critical,
-                     QString::fromStdString(box.caption), QString::fromStdString(box.text),
-                     QMessageBox::NoButton, this);
-  // Above the progress dialog, which stays on top of the other windows.
+  CentredMessageBox dialog(box.kind == "ask"    ? QMessageBox::Question
+                           : box.kind == "info" ? QMessageBox::Information
+                                                : QMessageBox::Critical,
+                           QString::fromStdString(box.caption), QString::fromStdString(box.text),
+                           QMessageBox::NoButton, BoxParent(this));
+  // On top as well, as the progress dialog is.
   dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
   if (box.kind == "ask") {
     dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -127,6 +138,7 @@ int QtMainWindow::Box(const MessageBox& box) {
     dialog.setEscapeButton(QMessageBox::No);
   } else {
     dialog.setStandardButtons(QMessageBox::Ok);
+    dialog.setDefaultButton(QMessageBox::Ok);
   }
   int pressed = dialog.exec();
   return pressed == QMessageBox::Yes ? Messages::kYes : Messages::kNo;

@@ -1,9 +1,11 @@
 #include "win32_main_window.h"
 
 #include <cwchar>
+#include <string_view>
 
 #include "platform/win32/text_win32.h"
 #include "win32_progress_dialog.h"
+#include "win32_resources.h"
 
 // After windows.h, which it needs.
 #include <commdlg.h>
@@ -13,19 +15,36 @@ namespace {
 
 constexpr const wchar_t* kClass = L"TMainForm";
 
-enum ControlId {
-  kCbAuto = 101,
-  kBRS232,
-  kBGetParams,
-  kBLoadProg,
-  kBSetParams,
-  kMemo,
-  kImage1,
+// Each control of the layout gets the id of its row.
+constexpr int kFirstControlId = 101;
+
+constexpr int IdOf(std::string_view name) {
+  return kFirstControlId + static_cast<int>(IndexOf(name));
+}
+
+// The window class and style that make a control of that kind.
+struct ControlClass {
+  const wchar_t* window_class;
+  DWORD style;
 };
 
-// A control inside a frame: its bounds are the frame's origin plus its own.
-Bounds In(Bounds frame, Bounds own) {
-  return {frame.left + own.left, frame.top + own.top, own.width, own.height};
+ControlClass ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kCheckBox:
+      return {L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX};
+    case ControlKind::kPushButton:
+      return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON};
+    case ControlKind::kFrame:
+      return {L"BUTTON", BS_GROUPBOX};
+    case ControlKind::kLabel:
+      // A centred static control wraps its words in its box.
+      return {L"STATIC", SS_CENTER};
+    case ControlKind::kMemo:
+      return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER};
+    case ControlKind::kPicture:
+      return {L"STATIC", SS_OWNERDRAW};
+  }
+  return {L"STATIC", 0};
 }
 
 // "Description|pattern|..." as the common dialog wants it: pairs separated by zeros, ending in
@@ -40,21 +59,19 @@ std::wstring DialogFilter(const std::string& filter) {
   return wide;
 }
 
-int MessageBoxOnScreen(HWND owner, const std::string& text, const std::string& caption, UINT type) {
-  return ::MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), type | MB_SETFOREGROUND);
-}
-
 }  // namespace
 
-Win32MainWindow::Win32MainWindow(platform::win32::Win32MessagePump& pump) : pump_(pump) {
+Win32MainWindow::Win32MainWindow(platform::win32::Win32MessagePump& pump)
+    : pump_(pump), picture_(QV_PICTURE_RESOURCE) {
   RegisterWindowClassOnce(kClass, &Win32MainWindow::Proc, /*top_level=*/true);
   // A single border that cannot be resized, the system menu and the minimise button only. The
   // frames do not paint their insides, so the window paints under its children.
   DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                              810, 249, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+                              kMainFormClientWidth, kMainFormClientHeight, nullptr, nullptr,
+                              ::GetModuleHandleW(nullptr), this);
   ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(DesignFont()), FALSE);
-  SetClientSize(window_, 810, 249);
+  SetClientSize(window_, kMainFormClientWidth, kMainFormClientHeight);
   CreateControls();
   // Tab moves between the buttons as in a dialog.
   pump_.AddDialog(window_);
@@ -66,46 +83,30 @@ Win32MainWindow::~Win32MainWindow() {
 }
 
 void Win32MainWindow::CreateControls() {
-  const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-  const DWORD frame = WS_VISIBLE | BS_GROUPBOX;
-  const DWORD label = WS_VISIBLE | SS_CENTER;
-  HFONT bold = DesignFont(true);
-  HFONT regular = DesignFont();
+  // Frames come before the controls they hold: they are siblings here, placed under them, so
+  // that the buttons' notifications reach the window. A control's bounds are its frame's origin
+  // plus its own.
+  for (const ControlLayout& control : kMainFormLayout) {
+    ControlClass made = ClassOf(control.kind);
+    HFONT font = control.kind == ControlKind::kPicture ? nullptr : DesignFont(control.bold);
+    CreateControl(window_, made.window_class, std::string(control.text),
+                  made.style | (control.visible ? WS_VISIBLE : 0), WindowBounds(control),
+                  IdOf(control.name), font);
+  }
+  cbAuto = Control("cbAuto");
+  bRS232 = Control("bRS232");
+  bGetParams = Control("bGetParams");
+  bLoadProg = Control("bLoadProg");
+  bSetParams = Control("bSetParams");
+  Memo = Control("Memo");
+}
 
-  cbAuto = CreateControl(window_, L"BUTTON", "Искать МК автоматически",
-                         WS_TABSTOP | BS_AUTOCHECKBOX, {8, 8, 265, 17}, kCbAuto, bold);
-  // The Cyrillic С, О and М of "СОМ", as the button has always read.
-  bRS232 = CreateControl(window_, L"BUTTON", "Выбрать СОМ-порт", button, {8, 32, 393, 25}, kBRS232,
-                         bold);
+HWND Win32MainWindow::Control(std::string_view name) const {
+  return ::GetDlgItem(window_, IdOf(name));
+}
 
-  const Bounds group1{8, 72, 393, 121};
-  CreateControl(window_, L"BUTTON", "Шаг 1", frame, group1, -1, bold);
-  CreateControl(window_, L"STATIC",
-                "Для последующего восстановления настроек, сделанных пользователем в текущей "
-                "версии, или для переноса текущих настроек в более новые версии считайте текущие "
-                "настройки МК.",
-                label, In(group1, {40, 16, 313, 57}), -1, regular);
-  bGetParams = CreateControl(window_, L"BUTTON", "Считать настройки из МК", button,
-                             In(group1, {8, 80, 377, 25}), kBGetParams, bold);
-
-  const Bounds group2{408, 8, 393, 89};
-  CreateControl(window_, L"BUTTON", "Шаг 2", frame, group2, -1, bold);
-  CreateControl(window_, L"STATIC", "Загрузите новую прошивку в МК.", label,
-                In(group2, {40, 16, 313, 25}), -1, regular);
-  bLoadProg = CreateControl(window_, L"BUTTON", "Загрузить прошивку", button,
-                            In(group2, {8, 48, 377, 25}), kBLoadProg, bold);
-
-  const Bounds group4{408, 112, 393, 81};
-  CreateControl(window_, L"BUTTON", "Шаг 3", frame, group4, -1, bold);
-  CreateControl(window_, L"STATIC", "Запишите ранее сохраненные настройки в МК", label,
-                In(group4, {40, 16, 313, 25}), -1, regular);
-  bSetParams = CreateControl(window_, L"BUTTON", "Записать настройки в МК", button,
-                             In(group4, {8, 40, 377, 25}), kBSetParams, bold);
-
-  Memo = CreateControl(window_, L"EDIT", "", ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER,
-                       {552, 176, 57, 17}, kMemo, regular);
-  Image1 = CreateControl(window_, L"STATIC", "", WS_VISIBLE | SS_OWNERDRAW, {560, 200, 240, 40},
-                         kImage1, nullptr);
+int Win32MainWindow::ControlId(std::string_view name) {
+  return IdOf(name);
 }
 
 void Win32MainWindow::Show(int show_command) {
@@ -135,7 +136,7 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      if (item->CtlID == kImage1) DrawPicture(*item);
+      if (static_cast<int>(item->CtlID) == IdOf("Image1")) DrawPicture(*item);
       return TRUE;
     }
     case WM_CTLCOLORSTATIC:
@@ -155,26 +156,17 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void Win32MainWindow::OnCommand(int id) {
   if (!form_) return;
-  switch (id) {
-    case kBRS232:
-      form_->Run([this] { form_->bRS232Click(); });
-      break;
-    case kCbAuto: {
-      bool checked = ::SendMessageW(cbAuto, BM_GETCHECK, 0, 0) == BST_CHECKED;
-      form_->Run([this, checked] { form_->cbAutoClick(checked); });
-      break;
-    }
-    case kBGetParams:
-      form_->Run([this] { form_->bGetParamsClick(); });
-      break;
-    case kBLoadProg:
-      form_->Run([this] { form_->bLoadProgClick(); });
-      break;
-    case kBSetParams:
-      form_->Run([this] { form_->bSetParamsClick(); });
-      break;
-    default:
-      break;
+  if (id == IdOf("bRS232")) {
+    form_->Run([this] { form_->bRS232Click(); });
+  } else if (id == IdOf("cbAuto")) {
+    bool checked = ::SendMessageW(cbAuto, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    form_->Run([this, checked] { form_->cbAutoClick(checked); });
+  } else if (id == IdOf("bGetParams")) {
+    form_->Run([this] { form_->bGetParamsClick(); });
+  } else if (id == IdOf("bLoadProg")) {
+    form_->Run([this] { form_->bLoadProgClick(); });
+  } else if (id == IdOf("bSetParams")) {
+    form_->Run([this] { form_->bSetParamsClick(); });
   }
 }
 
@@ -186,18 +178,10 @@ void Win32MainWindow::OnClose() {
   ::DestroyWindow(window_);
 }
 
-void Win32MainWindow::DrawPicture(const DRAWITEMSTRUCT& item) const {
-  // The decoration: the product's name on a band of the device's blue.
-  HDC dc = item.hDC;
-  RECT box = item.rcItem;
-  HBRUSH band = ::CreateSolidBrush(RGB(0, 70, 140));
-  ::FillRect(dc, &box, band);
-  ::DeleteObject(band);
-  ::SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, RGB(255, 255, 255));
-  HGDIOBJ old = ::SelectObject(dc, DesignFont(true));
-  ::DrawTextW(dc, L"QUORVANE  \u2022  HOLTEK", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  ::SelectObject(dc, old);
+void Win32MainWindow::DrawPicture(const DRAWITEMSTRUCT& item) {
+  // The window's face first: it shows where the picture is transparent.
+  ::FillRect(item.hDC, &item.rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
+  picture_.Draw(item.hDC, item.rcItem);
 }
 
 void Win32MainWindow::SetCaption(const std::string& text) {
@@ -257,20 +241,21 @@ void Win32MainWindow::ProcessMessages() {
 }
 
 void Win32MainWindow::ShowApplicationError(const std::string& caption, const std::string& text) {
-  MessageBoxOnScreen(window_, text, caption, MB_OK | MB_ICONERROR);
+  ShowMessageBox(MessageBoxOwner(window_), text, caption, MB_OK | MB_ICONERROR);
 }
 
 void Win32MainWindow::ShowError(const std::string& text) {
-  MessageBoxOnScreen(window_, text, "Error", MB_OK | MB_ICONERROR);
+  ShowMessageBox(MessageBoxOwner(window_), text, "Error", MB_OK | MB_ICONERROR);
 }
 
 void Win32MainWindow::ShowInfo(const std::string& text) {
-  MessageBoxOnScreen(window_, text, "Information", MB_OK | MB_ICONINFORMATION);
+  ShowMessageBox(MessageBoxOwner(window_), text, "Information", MB_OK | MB_ICONINFORMATION);
 }
 
 int Win32MainWindow::AskYesNo(const std::string& text) {
   // IDYES is 6, the value callers go on with; No gives 7.
-  return MessageBoxOnScreen(window_, text, "Confirm", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1);
+  return ShowMessageBox(MessageBoxOwner(window_), text, "Confirm",
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1);
 }
 
 int Win32MainWindow::WindowState() const {

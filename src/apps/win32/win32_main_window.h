@@ -2,18 +2,21 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/message_pump_win32.h"
 #include "shell/main_form.h"
 #include "shell/main_form_view.h"
+#include "win32_picture.h"
 #include "win32_ui.h"
 
 namespace qv::win32 {
 
-// The main window as Windows draws it: 810 × 249 client pixels, a single border with the system
-// menu and the minimise button, the three numbered steps, the port button, and the hidden
-// automatic-search box and Memo. It forwards its events to the presenter TMainForm.
+// The main window as Windows draws it: a single border with the system menu and the minimise
+// button, and the controls of the shell's layout table (the three numbered steps, the port
+// button, the hidden automatic-search box and Memo, the picture). It forwards its events to the
+// presenter TMainForm.
 class Win32MainWindow final : public TMainFormView {
  public:
   explicit Win32MainWindow(platform::win32::Win32MessagePump& pump);
@@ -21,6 +24,8 @@ class Win32MainWindow final : public TMainFormView {
 
   void Attach(TMainForm& form) { form_ = &form; }
   HWND Handle() const { return window_; }
+  // The child-window id of a control of the layout table, by its name.
+  static int ControlId(std::string_view name);
   // Shows the window, runs the start-up sequence once, and centres the window on the screen.
   void Show(int show_command);
 
@@ -59,7 +64,8 @@ class Win32MainWindow final : public TMainFormView {
   void CreateControls();
   void OnCommand(int id);
   void OnClose();
-  void DrawPicture(const DRAWITEMSTRUCT& item) const;
+  void DrawPicture(const DRAWITEMSTRUCT& item);
+  HWND Control(std::string_view name) const;
   RECT Outer() const;
   void MoveTo(int left, int top, int width, int height);
 
@@ -74,7 +80,7 @@ class Win32MainWindow final : public TMainFormView {
   HWND bLoadProg = nullptr;
   HWND bSetParams = nullptr;
   HWND Memo = nullptr;
-  HWND Image1 = nullptr;
+  Picture picture_;
 };
 
 }  // namespace qv::win32

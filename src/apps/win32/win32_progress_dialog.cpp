@@ -2,7 +2,54 @@
 
 #include "shell/progress_form.h"
 
+// After windows.h, which they need.
+#include <commctrl.h>
+
 namespace qv::win32 {
+namespace {
+
+constexpr int kGlyphSize = 16;
+// The colour the image list's mask takes out, so that the button's face shows around the cross.
+constexpr COLORREF kGlyphKey = RGB(255, 0, 255);
+
+// A bold red cross on the key colour, drawn with GDI.
+HBITMAP CrossBitmap() {
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kGlyphSize, kGlyphSize);
+  ::ReleaseDC(nullptr, screen);
+  HGDIOBJ old_bitmap = ::SelectObject(dc, bitmap);
+  RECT all{0, 0, kGlyphSize, kGlyphSize};
+  HBRUSH key = ::CreateSolidBrush(kGlyphKey);
+  ::FillRect(dc, &all, key);
+  ::DeleteObject(key);
+  LOGBRUSH red{BS_SOLID, RGB(208, 0, 0), 0};
+  HPEN pen = ::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, 3, &red, 0, nullptr);
+  HGDIOBJ old_pen = ::SelectObject(dc, pen);
+  ::MoveToEx(dc, 4, 4, nullptr);
+  ::LineTo(dc, 11, 11);
+  ::MoveToEx(dc, 11, 4, nullptr);
+  ::LineTo(dc, 4, 11);
+  ::SelectObject(dc, old_pen);
+  ::DeleteObject(pen);
+  ::SelectObject(dc, old_bitmap);
+  ::DeleteDC(dc);
+  return bitmap;
+}
+
+// The Cancel glyph of a bitmap button of the Cancel kind, made once for the program's life.
+HIMAGELIST CancelGlyph() {
+  static HIMAGELIST glyph = [] {
+    HIMAGELIST list = ::ImageList_Create(kGlyphSize, kGlyphSize, ILC_COLOR24 | ILC_MASK, 1, 0);
+    HBITMAP cross = CrossBitmap();
+    ::ImageList_AddMasked(list, cross, kGlyphKey);
+    ::DeleteObject(cross);
+    return list;
+  }();
+  return glyph;
+}
+
+}  // namespace
 
 Win32ProgressDialog::Win32ProgressDialog(HWND main_window, platform::win32::Win32MessagePump& pump)
     : main_window_(main_window), pump_(pump) {
@@ -34,6 +81,9 @@ void Win32ProgressDialog::CreateControls() {
   // The button of the Cancel kind: its id is IDCANCEL, so Esc presses it while it can be seen.
   BitBtn1 = CreateControl(dialog_, L"BUTTON", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                           {75, 80, 111, 25}, IDCANCEL, DesignFont());
+  // The glyph beside the caption, as a bitmap button of the Cancel kind shows it.
+  BUTTON_IMAGELIST image{CancelGlyph(), {4, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+  if (image.himl) ::SendMessageW(BitBtn1, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
 }
 
 void Win32ProgressDialog::Show() {

@@ -1,5 +1,7 @@
 #include "win32_ui.h"
 
+#include <utility>
+
 #include "platform/win32/text_win32.h"
 
 namespace qv::win32 {
@@ -17,11 +19,46 @@ HFONT MakeFont(const wchar_t* face, int points, bool bold) {
                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
 }
 
+// The thread's hook that finishes the next message box as it is activated, before it is seen.
+thread_local HHOOK t_box_hook = nullptr;
+
+// The boxes' buttons read in English whatever the system's language, as they always have.
+void EnglishButtons(HWND box) {
+  const std::pair<int, const wchar_t*> buttons[] = {
+      {IDOK, L"OK"}, {IDYES, L"&Yes"}, {IDNO, L"&No"}};
+  for (const auto& [id, text] : buttons) {
+    if (HWND button = ::GetDlgItem(box, id)) ::SetWindowTextW(button, text);
+  }
+}
+
+LRESULT CALLBACK FinishNextBox(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_ACTIVATE) {
+    ::UnhookWindowsHookEx(t_box_hook);
+    t_box_hook = nullptr;
+    auto box = reinterpret_cast<HWND>(wparam);
+    EnglishButtons(box);
+    CentreOver(box, nullptr);
+    return 0;
+  }
+  return ::CallNextHookEx(t_box_hook, code, wparam, lparam);
+}
+
+BOOL CALLBACK FindOnTopOwned(HWND window, LPARAM lparam) {
+  auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(lparam);
+  bool on_top = (::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  if (on_top && ::IsWindowVisible(window) && ::GetWindow(window, GW_OWNER) == found->first) {
+    found->second = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 HFONT DesignFont(bool bold) {
-  static HFONT regular = MakeFont(L"MS Sans Serif", 8, false);
-  static HFONT heavy = MakeFont(L"MS Sans Serif", 8, true);
+  static const std::wstring face = Wide(std::string(kMainFormFont));
+  static HFONT regular = MakeFont(face.c_str(), kMainFormFontPoints, false);
+  static HFONT heavy = MakeFont(face.c_str(), kMainFormFontPoints, true);
   return bold ? heavy : regular;
 }
 
@@ -67,6 +104,26 @@ void CentreOver(HWND window, HWND over) {
   int left = area.left + (area.right - area.left - width) / 2;
   int top = area.top + (area.bottom - area.top - height) / 2;
   ::SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND MessageBoxOwner(HWND main_window) {
+  std::pair<HWND, HWND> found{main_window, nullptr};
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FindOnTopOwned, reinterpret_cast<LPARAM>(&found));
+  return found.second ? found.second : main_window;
+}
+
+int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+  if (!t_box_hook) {
+    t_box_hook = ::SetWindowsHookExW(WH_CBT, &FinishNextBox, nullptr, ::GetCurrentThreadId());
+  }
+  int pressed =
+      ::MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), type | MB_SETFOREGROUND);
+  // A box that could not be made leaves the hook behind.
+  if (t_box_hook) {
+    ::UnhookWindowsHookEx(t_box_hook);
+    t_box_hook = nullptr;
+  }
+  return pressed;
 }
 
 DialogTemplate::DialogTemplate(DWORD style, DWORD ex_style) {

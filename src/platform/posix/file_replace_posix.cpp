@@ -53,4 +53,16 @@ std::error_code ReplaceFileContents(const std::filesystem::path& path, const uin
   return {};
 }
 
+std::error_code CheckReplaceable(const std::filesystem::path& path) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  ::close(fd);
+  if (made) ::unlink(temp.c_str());
+  return {};
+}
+
 }  // namespace qv::platform

@@ -1,44 +1,62 @@
-#include <windows.h>
-
 #include <algorithm>
 
 #include "platform/file_replace.h"
+#include "platform/win32/long_path.h"
+#include "platform/win32/win32_error.h"
+#include "platform/win32/windows_api.h"
 
 namespace qv::platform {
+
 namespace {
 
-std::error_code LastError() {
-  return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+std::wstring TempPathOf(const std::filesystem::path& path) {
+  std::filesystem::path temp = path;
+  temp += L".tmp";
+  return win32::SystemPath(temp);
 }
 
 }  // namespace
 
 std::error_code ReplaceFileContents(const std::filesystem::path& path, const uint8_t* data,
                                     size_t size) {
-  std::filesystem::path temp = path;
-  temp += L".tmp";
+  std::wstring target = win32::SystemPath(path);
+  std::wstring temp = TempPathOf(path);
   HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (file == INVALID_HANDLE_VALUE) return win32::LastErrorCode();
   std::error_code ec;
   size_t done = 0;
   while (!ec && done < size) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 20));
     DWORD written = 0;
     if (!::WriteFile(file, data + done, chunk, &written, nullptr) || written == 0) {
-      ec = LastError();
+      ec = win32::LastErrorCode();
       break;
     }
     done += written;
   }
-  if (!ec && !::FlushFileBuffers(file)) ec = LastError();
-  if (!::CloseHandle(file) && !ec) ec = LastError();
-  if (!ec && !::MoveFileExW(temp.c_str(), path.c_str(),
+  if (!ec && !::FlushFileBuffers(file)) ec = win32::LastErrorCode();
+  if (!::CloseHandle(file) && !ec) ec = win32::LastErrorCode();
+  if (!ec && !::MoveFileExW(temp.c_str(), target.c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ec = LastError();
+    ec = win32::LastErrorCode();
   }
   if (ec) ::DeleteFileW(temp.c_str());
   return ec;
+}
+
+std::error_code CheckReplaceable(const std::filesystem::path& path) {
+  std::wstring temp = TempPathOf(path);
+  // Made new, it goes away with its handle.
+  HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+    file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) return win32::LastErrorCode();
+  ::CloseHandle(file);
+  return {};
 }
 
 }  // namespace qv::platform

@@ -15,6 +15,10 @@ Win32MessagePump::~Win32MessagePump() {
 }
 
 void Win32MessagePump::ProcessMessages() {
+  // The engine asks for this at least once per exchange. An empty queue is the common case, and
+  // PeekMessage is a costly way to find that out (under wine some 70 µs a call, as much as a
+  // whole exchange), so the queue's status is asked first.
+  if (HIWORD(::GetQueueStatus(QS_ALLINPUT | QS_ALLPOSTMESSAGE)) == 0) return;
   MSG msg;
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {

@@ -12,6 +12,8 @@
 #include "platform/win32/serial_win32.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 
 #include "platform/serial_device.h"
 #include "platform/win32/win32_error.h"
@@ -144,34 +146,36 @@ class Win32SerialPort final : public SerialPort {
 
   void Purge(bool rx, bool tx) override {
     if (rx) {
-      // A byte the wait's read has taken counts as received: it goes with the rest.
+      // Bytes the wait's read or an earlier read has taken count as received: they go with the
+      // rest.
       CancelPendingRead();
-      have_byte_ = false;
-      ::PurgeComm(handle_, PURGE_RXCLEAR);
+      ahead_begin_ = ahead_end_ = 0;
     }
-    if (tx) ::PurgeComm(handle_, PURGE_TXCLEAR);
+    // One call for both queues: the engine purges them before every frame.
+    DWORD what = (rx ? PURGE_RXCLEAR : 0) | (tx ? PURGE_TXCLEAR : 0);
+    if (what) ::PurgeComm(handle_, what);
   }
 
   size_t Read(uint8_t* buffer, size_t max, std::error_code& ec) override {
     if (max == 0) return 0;
     if (read_pending_ && !HandOver(ec)) return 0;
-    size_t got = 0;
-    if (have_byte_) {
-      buffer[got++] = byte_;
-      have_byte_ = false;
-    }
+    size_t got = TakeAhead(buffer, max);
     DWORD queued = 0;
     if (got == max || !Queued(queued, ec) || queued == 0) return got;
-    DWORD want = static_cast<DWORD>(std::min<size_t>(max - got, queued));
+    // Everything the driver holds is taken at once: the engine reads a reply in pieces (its
+    // length first, then the rest), and the later pieces then cost no system call.
+    DWORD want = static_cast<DWORD>(std::min<size_t>(ahead_.size(), queued));
     DWORD n = 0;
-    if (!::ReadFile(handle_, buffer + got, want, &n, io_.Fresh())) {
+    if (!::ReadFile(handle_, ahead_.data(), want, &n, io_.Fresh())) {
       DWORD err = ::GetLastError();
       if (err != ERROR_IO_PENDING || !::GetOverlappedResult(handle_, io_.Get(), &n, TRUE)) {
         ec = LastErrorOr(err);
         return got;
       }
     }
-    return got + n;
+    ahead_begin_ = 0;
+    ahead_end_ = n;
+    return got + TakeAhead(buffer + got, max - got);
   }
 
   std::error_code Write(const uint8_t* data, size_t size) override {
@@ -191,7 +195,7 @@ class Win32SerialPort final : public SerialPort {
   }
 
   WaitResult WaitReadable(int64_t timeout_ms) override {
-    if (have_byte_) return WaitResult::kReadable;
+    if (ahead_end_ > ahead_begin_) return WaitResult::kReadable;
     if (read_pending_) {
       if (wait_.Done()) return Harvest();
     } else {
@@ -247,7 +251,10 @@ class Win32SerialPort final : public SerialPort {
     if (!::GetOverlappedResult(handle_, wait_.Get(), &n, FALSE) || n == 0) {
       return WaitResult::kFailed;
     }
-    have_byte_ = true;
+    // The wait's read starts only when nothing is held: the byte is all there is.
+    ahead_[0] = byte_;
+    ahead_begin_ = 0;
+    ahead_end_ = 1;
     return WaitResult::kReadable;
   }
 
@@ -276,12 +283,24 @@ class Win32SerialPort final : public SerialPort {
     read_pending_ = false;
   }
 
+  // Hands over bytes already taken from the driver, oldest first.
+  size_t TakeAhead(uint8_t* buffer, size_t max) {
+    size_t n = std::min(max, ahead_end_ - ahead_begin_);
+    std::copy_n(ahead_.begin() + static_cast<ptrdiff_t>(ahead_begin_), n, buffer);
+    ahead_begin_ += n;
+    return n;
+  }
+
   HANDLE handle_;
   Overlapped io_;
   Overlapped wait_;
-  uint8_t byte_ = 0;
-  bool have_byte_ = false;
+  uint8_t byte_ = 0;  // the wait's pending read writes here
   bool read_pending_ = false;
+  // Bytes taken from the driver and not yet read: the wait's byte, or the rest of the queue a
+  // read took beyond what it was asked for.
+  std::array<uint8_t, 512> ahead_{};
+  size_t ahead_begin_ = 0;
+  size_t ahead_end_ = 0;
 };
 
 }  // namespace
