@@ -8,13 +8,13 @@
 #include "apps/cli/cli_options.h"
 #include "apps/cli/commands.h"
 #include "apps/cli/interrupt.h"
-#include "apps/cli/system_registry.h"
 #include "common/ini_file.h"
 #include "platform/app_folders.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/port_table.h"
 #include "platform/process.h"
+#include "platform/this_system.h"
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"
@@ -31,7 +31,7 @@ std::filesystem::path MainProgramIni() {
 // The device's USB entries, their COMn numbers through the same port table as the ports.
 std::unique_ptr<qv::platform::DeviceRegistry> MakeRegistry(const std::filesystem::path& ini_path) {
   qv::TIniFile ini(ini_path);
-  return qv::cli::ThisSystemDeviceRegistry(qv::platform::PortTable::ForThisSystem(&ini));
+  return qv::platform::MakeSystemDeviceRegistry(qv::platform::PortTable::ForThisSystem(&ini));
 }
 
 }  // namespace

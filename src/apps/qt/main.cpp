@@ -3,9 +3,9 @@
 
 #include "common/ini_file.h"
 #include "platform/clock.h"
-#include "platform/posix/device_registry_sysfs.h"
 #include "platform/process.h"
 #include "platform/table_serial_platform.h"
+#include "platform/this_system.h"
 #include "qt_main_window.h"
 #include "qt_message_pump.h"
 #include "qt_port_chooser.h"
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   qv::platform::TableSerialPlatform ports(PortTableFor(executable));
-  auto registry = qv::platform::MakeSysfsDeviceRegistry(ports.Table());
+  auto registry = qv::platform::MakeSystemDeviceRegistry(ports.Table());
   qv::qt::QtMessagePump pump;
   qv::qt::QtMainWindow window;
   qv::qt::QtPortChooser chooser(&window);
