@@ -63,6 +63,20 @@ TEST_F(Win32Registry, ListsEveryInstanceAndReadsItsFriendlyName) {
   EXPECT_EQ(registry.FriendlyName(long_name), "Holtek (COM12)");
 }
 
+// A driver's name in the system's language reaches the program as UTF-8 whatever the ANSI code
+// page; read through the ANSI API it came back as question marks or as CP1251 bytes.
+TEST_F(Win32Registry, FriendlyNameOutsideTheAnsiCodePageReadsAsUtf8) {
+  const std::wstring name = L"Holtek Последовательный порт №✓ (COM7)";
+  const std::wstring instance_key = std::wstring(key.begin(), key.end()) + L"\\ru";
+  AddInstance("ru");
+  ASSERT_EQ(
+      ::RegSetKeyValueW(HKEY_CURRENT_USER, instance_key.c_str(), L"FriendlyName", REG_SZ,
+                        name.c_str(), static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t))),
+      ERROR_SUCCESS);
+  RegistryDeviceRegistry registry(HKEY_CURRENT_USER, key);
+  EXPECT_EQ(registry.FriendlyName("ru"), "Holtek Последовательный порт №✓ (COM7)");
+}
+
 TEST_F(Win32Registry, MissingValueOrInstanceReadsAsNothing) {
   AddInstance("no-name");
   RegistryDeviceRegistry registry(HKEY_CURRENT_USER, key);

@@ -1,16 +1,20 @@
 #include "platform/win32/registry_win32.h"
 
 #include "common/exception.h"
+#include "platform/win32/text_win32.h"
 #include "platform/win32/win32_error.h"
 
 namespace qv::platform::win32 {
 namespace {
 
-// An open registry key, closed on every way out of the search, errors included.
+// An open registry key, closed on every way out of the search, errors included. Keys and values
+// are read through the wide API: a driver's friendly name is in the system's language (Cyrillic on
+// a Russian Windows), and the program's texts are UTF-8 whatever the ANSI code page is.
 class RegKey {
  public:
   RegKey(HKEY root, const std::string& path) {
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
+    if (::RegOpenKeyExW(root, Utf8ToWide(path).c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS)
+      key_ = nullptr;
   }
   ~RegKey() {
     if (key_) ::RegCloseKey(key_);
@@ -26,6 +30,7 @@ class RegKey {
 };
 
 constexpr const char* kFriendlyName = "FriendlyName";
+constexpr const wchar_t* kFriendlyNameWide = L"FriendlyName";
 
 }  // namespace
 
@@ -38,16 +43,16 @@ std::vector<std::string> RegistryDeviceRegistry::InstanceNames() {
   if (!key) return names;
   DWORD count = 0;
   DWORD longest = 0;
-  if (::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
+  if (::RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
                          nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
     return names;
   }
-  std::string name(longest + 1, '\0');
+  std::wstring name(longest + 1, L'\0');
   for (DWORD i = 0; i < count; ++i) {
     DWORD size = static_cast<DWORD>(name.size());
-    LONG r = ::RegEnumKeyExA(key.Get(), i, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
+    LONG r = ::RegEnumKeyExW(key.Get(), i, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
     if (r == ERROR_NO_MORE_ITEMS) break;
-    if (r == ERROR_SUCCESS) names.emplace_back(name.data(), size);
+    if (r == ERROR_SUCCESS) names.push_back(WideToUtf8(std::wstring_view(name.data(), size)));
   }
   return names;
 }
@@ -57,7 +62,7 @@ std::optional<std::string> RegistryDeviceRegistry::FriendlyName(const std::strin
   if (!key) return std::nullopt;
   DWORD type = 0;
   DWORD size = 0;
-  LONG r = ::RegQueryValueExA(key.Get(), kFriendlyName, nullptr, &type, nullptr, &size);
+  LONG r = ::RegQueryValueExW(key.Get(), kFriendlyNameWide, nullptr, &type, nullptr, &size);
   if (r == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (r != ERROR_SUCCESS) {
     throw Exception("Failed to get data for '" + std::string(kFriendlyName) + "'", ErrorCodeOf(r));
@@ -66,18 +71,20 @@ std::optional<std::string> RegistryDeviceRegistry::FriendlyName(const std::strin
     throw Exception("Invalid data type for '" + std::string(kFriendlyName) + "'",
                     ErrorCodeOf(ERROR_INVALID_DATATYPE));
   }
-  std::string text(size, '\0');
-  r = ::RegQueryValueExA(key.Get(), kFriendlyName, nullptr, &type,
-                         reinterpret_cast<BYTE*>(text.data()), &size);
+  // The size is in bytes; an odd last byte of a damaged value is dropped.
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  DWORD room = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  r = ::RegQueryValueExW(key.Get(), kFriendlyNameWide, nullptr, &type,
+                         reinterpret_cast<BYTE*>(text.data()), &room);
   if (r != ERROR_SUCCESS) {
     throw Exception("Failed to get data for '" + std::string(kFriendlyName) + "'", ErrorCodeOf(r));
   }
   // The stored size counts the terminating zero when there is one; a value written without it
   // is taken as it stands.
-  text.resize(size);
-  while (!text.empty() && text.back() == '\0')
+  text.resize(room / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0')
     text.pop_back();
-  return text;
+  return WideToUtf8(text);
 }
 
 }  // namespace qv::platform::win32
