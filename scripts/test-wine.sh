@@ -9,6 +9,8 @@
 #   QV_WINE_BENCH=1 scripts/test-wine.sh also measures one exchange against a bare Win32 loop
 #                                        and times a paced 64 KiB upload through the CLI
 #   QV_UPDATE_DOCS=1 scripts/test-wine.sh also replaces docs/quorvane-wine.png
+#   QV_WINE_SHOTS=1 scripts/test-wine.sh desktop   also takes a picture of the screen at each box
+#                                                   (build/wine/screen-*.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

@@ -114,6 +114,17 @@ on_screen() {
   return 0
 }
 
+# With QV_WINE_SHOTS=1, the whole screen as a user sees it goes into build/wine/screen-N-NAME.png
+# at each box, to look at.
+shots=0
+shoot_screen() {  # name
+  [ "${QV_WINE_SHOTS:-0}" = 1 ] || return 0
+  shots=$((shots + 1))
+  mkdir -p "$root/build/wine"
+  sleep 0.5
+  import -window root "$root/build/wine/screen-$shots-$1.png" || fail "screenshot at the \"$1\" box"
+}
+
 # The box is up, above the progress dialog and owned by it, with the keyboard focus; its text
 # begins as given. Enter closes it.
 answer_box() {  # box-caption text-start [over-progress]
@@ -121,6 +132,7 @@ answer_box() {  # box-caption text-start [over-progress]
   if [ "${3:-}" = over-progress ]; then
     probe above "$1" "Progress..." >&2 || fail "the \"$1\" box is not above the progress dialog"
   fi
+  shoot_screen "$1"
   local text
   text=$(probe text "$1")
   [[ $text == "$2"* ]] || fail "the \"$1\" box says \"$text\", not \"$2...\""
@@ -229,6 +241,7 @@ desktop_unplug() {  # folder
   probe responsive "$caption" 4000 ||
     fail "the main window stopped answering or repainting while the link waited on the pulled device"
   expect_window "$app_title" 120000 "no top-level error box after the device was pulled"
+  shoot_screen "$app_title"
   local text
   text=$(probe text "$app_title")
   [ "$text" = "RS232. Нет связи. Проверьте правильность соединения PC и устройства." ] ||
