@@ -152,7 +152,22 @@ cli 0 --device "$home/device" --connect-timeout 10 restore "$backup" --yes
 as_user sh -c 'mkdir -p ~/.config/quorvane && printf "[Ports]\r\nCOM3=%s\r\n" ~/device >~/.config/quorvane/quorvane.ini'
 cli 0 --port 3 --connect-timeout 10 identify
 grep -qx 'type=0x21 version=0x0405' "$work/cli.out" || fail "identify through COM3 of the ini file"
-echo "backup, upload and restore from the user's home; --port 3 from the user's ini file"
+# A device node of root's in the group dialout, as a ttyACM node is before the udev rule gives it
+# to the user at the seat: the refusal says how this user gets access.
+root_device=$(mktemp -u /tmp/qv-root-device.XXXXXX)
+$sudo quorvane-devsim --link "$root_device" >"$work/root-devsim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e "$root_device" ] && break; sleep 0.1; done
+[ -e "$root_device" ] || { cat "$work/root-devsim.log"; fail "quorvane-devsim made no pty for root"; }
+$sudo chgrp dialout "$(readlink -f "$root_device")"
+$sudo chmod 660 "$(readlink -f "$root_device")"
+cli 1 --device "$root_device" identify
+grep -qF "Permission denied; this user may not use the device" "$work/cli.err" &&
+  grep -qF "(sudo usermod -aG dialout \$USER)" "$work/cli.err" ||
+  { cat "$work/cli.err"; fail "the refusal of root's device does not say how to get access"; }
+$sudo kill "${pids[-1]}"
+echo "backup, upload and restore from the user's home; --port 3 from the user's ini file; a" \
+  "device of root's refused with the way to get access"
 
 step "the desktop program offscreen, as the user"
 as_user rm -rf "$home/.config/quorvane"

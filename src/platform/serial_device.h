@@ -27,6 +27,10 @@ inline bool ProbeSerialDevice(const std::string& path) {
   return ProbeSerialDevice(path, ec);
 }
 
+// What the user can do about a device at path that could not be opened or found for this
+// reason, as a clause to follow the system's words in a message; empty when those say it all.
+std::string OpenAdvice(const std::string& path, const std::error_code& ec);
+
 // The platform's own reasons for refusing a device, beside the system's error codes.
 enum class SerialError {
   kNotSerialPort = 1,  // the path names no serial port: a file, a folder, another device

@@ -96,7 +96,9 @@ TEST_F(CliEndToEnd, PortHeldByAnotherProgram) {
   ::close(other);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "quorvane-cli: cannot open the device " + Pty() + ": " +
-                       std::generic_category().message(EWOULDBLOCK) + "\n");
+                       std::generic_category().message(EWOULDBLOCK) +
+                       "; another program holds the port (a terminal program, ModemManager, a "
+                       "second copy of this tool); close it and try again\n");
   EXPECT_TRUE(Requests().empty());
 }
 

@@ -53,7 +53,9 @@ TEST(RunCommand, AutomaticSearchNamesThePortItCannotOpenAndWhy) {
 
   EXPECT_EQ(RunCommand(options, env), kExitFailed);
   EXPECT_EQ(err.str(), "quorvane-cli: cannot open COM3 (" + slave +
-                           "): " + std::generic_category().message(EWOULDBLOCK) + "\n");
+                           "): " + std::generic_category().message(EWOULDBLOCK) +
+                           "; another program holds the port (a terminal program, ModemManager, "
+                           "a second copy of this tool); close it and try again\n");
   EXPECT_EQ(out.str(), "");
   pollfd p{master.Get(), POLLIN, 0};
   EXPECT_EQ(::poll(&p, 1, 0), 0) << "a request reached the device";

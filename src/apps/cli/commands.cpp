@@ -28,6 +28,7 @@
 #include "link/KV_RS232.h"
 #include "link/link_texts.h"
 #include "platform/device_registry.h"
+#include "platform/error_text.h"
 #include "platform/message_pump.h"
 #include "platform/serial_device.h"
 #include "platform/table_serial_platform.h"
@@ -64,12 +65,21 @@ std::string PortText(int n, const std::string& path) {
   return platform::ComName(n) + " (" + path + ")";
 }
 
+// Why the device at path could not be had, in the system's words and the user's language, with
+// what the user can do about it where that is not plain from them.
+std::string OpenFailureText(const std::string& path, const std::error_code& ec) {
+  std::string text = platform::ErrorText(ec);
+  std::string advice = platform::OpenAdvice(path, ec);
+  if (!advice.empty()) text += "; " + advice;
+  return text;
+}
+
 // Why the device at path is no serial port that is there now, found out the way the port scan
 // finds it out, without opening it; nothing when it is one.
 std::optional<std::string> WhyNotThere(const std::string& path) {
   std::error_code ec;
   if (platform::ProbeSerialDevice(path, ec)) return std::nullopt;
-  return ec.message();
+  return OpenFailureText(path, ec);
 }
 
 // The serial ports the command works with and the port it uses.
@@ -175,11 +185,10 @@ class DeviceSession {
       link_.OpenPort(target_.port);
     }
     if (link_.PortOpen) return true;
+    const std::string& path = target_.platform->DevicePath(link_.PortNumber);
     std::string port =
-        target_.port_text.empty()
-            ? PortText(link_.PortNumber, target_.platform->DevicePath(link_.PortNumber))
-            : target_.port_text;
-    Problem(env_, "cannot open " + port + ": " + link_.LastError().message());
+        target_.port_text.empty() ? PortText(link_.PortNumber, path) : target_.port_text;
+    Problem(env_, "cannot open " + port + ": " + OpenFailureText(path, link_.LastError()));
     return false;
   }
 
@@ -422,7 +431,8 @@ bool OpenTrace(const Options& options, Environment& env, std::unique_ptr<TraceWr
   std::error_code ec;
   trace = TraceWriter::Create(PathFromText(options.trace_file), ec);
   if (!trace) {
-    Problem(env, "cannot write the trace file " + options.trace_file + ": " + ec.message());
+    Problem(env,
+            "cannot write the trace file " + options.trace_file + ": " + platform::ErrorText(ec));
     return false;
   }
   trace->Start("quorvane-cli " + std::string(CommandName(options.command)));

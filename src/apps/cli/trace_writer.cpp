@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "link/KV_RS232.h"
+#include "platform/error_text.h"
 
 namespace qv::cli {
 
@@ -64,7 +65,7 @@ void TraceWriter::End(int exit_status) {
 
 void TraceWriter::PortOpened(int n, const std::string& path, std::error_code ec) {
   if (ec) {
-    Write(EventKind::kOpenFailed, path + ": " + ec.message(), n);
+    Write(EventKind::kOpenFailed, path + ": " + platform::ErrorText(ec), n);
   } else {
     Write(EventKind::kOpen, path, n);
   }
@@ -100,7 +101,7 @@ void TraceWriter::BytesReceived(const uint8_t* bytes, size_t size) {
 
 void TraceWriter::PortFailed(std::error_code ec) {
   // Written with the attempt's end, after the bytes that came before it.
-  port_error_ = ec.message();
+  port_error_ = platform::ErrorText(ec);
 }
 
 void TraceWriter::EndAttempt() {
