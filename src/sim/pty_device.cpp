@@ -155,6 +155,9 @@ void PtyDevice::ClosePty() {
 void PtyDevice::Run() {
   while (!stop_) {
     if (unplug_requested_.exchange(false)) {
+      // A pulled device's node goes away with it. A link left behind would name whichever pty
+      // the system hands out next under the same number: another program's, another device's.
+      if (!options_.link_path.empty()) ::unlink(options_.link_path.c_str());
       ClosePty();
       replug_at_us_ = replug_after_ms_ > 0 ? NowUs() + replug_after_ms_ * 1000 : -1;
     }

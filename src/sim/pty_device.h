@@ -17,12 +17,12 @@ namespace qv::sim {
 //
 // The simulator keeps a slave descriptor of its own open, so that the tool closing its port
 // between jobs does not hang up the master. An unplug closes the master (the tool's reads and
-// writes fail, as with a device pulled from USB); a re-plug opens a new pty, whose slave path
-// differs, and moves the symlink when one was asked for.
+// writes fail, as with a device pulled from USB) and removes the symlink, as the device's node
+// goes; a re-plug opens a new pty, whose slave path differs, and makes the symlink again.
 class PtyDevice {
  public:
   struct Options {
-    // A symlink to the slave, kept pointing at the current pty; empty: none.
+    // A symlink to the slave while the device is plugged in; empty: none.
     std::string link_path;
     // Called on the device thread, with the device locked, after every request.
     std::function<void(const RequestRecord&, const WireReply&)> on_request;

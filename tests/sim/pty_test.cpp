@@ -172,7 +172,7 @@ TEST(PtyDevice, UnpluggedDeviceFailsWithTheNoLinkTextWithoutSpinning) {
   EXPECT_LT(cpu_us, 50000) << "CPU time of the wait, us";
 }
 
-TEST(PtyDevice, ReplugMovesTheSymlinkAndTheToolGetsThroughAgain) {
+TEST(PtyDevice, UnplugTakesTheSymlinkAwayAndReplugPointsItAtTheNewPty) {
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("qv-pty-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -192,6 +192,9 @@ TEST(PtyDevice, ReplugMovesTheSymlinkAndTheToolGetsThroughAgain) {
 
     pty.Unplug(200);
     ASSERT_TRUE(Eventually([&] { return !pty.Plugged(); }));
+    // While pulled the device has no node: a link left behind would name whichever pty the
+    // system hands out next under the old number.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
     EXPECT_THROW(device::Identify(tool.link), Exception);
     ASSERT_TRUE(Eventually([&] { return pty.Plugged(); }));
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), pty.SlavePath());

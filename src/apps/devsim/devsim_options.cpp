@@ -97,7 +97,7 @@ A simulated Quorvane Holtek device on a pseudo-terminal. Prints "pty: /dev/pts/N
 line, then serves requests until SIGINT or SIGTERM. SIGUSR1 pulls the device's cable (the pty
 goes away; "unplugged" is printed), SIGUSR2 plugs it back in (a new pty; "pty: PATH" is printed).
 
-  --link PATH          make PATH a symlink to the pty (moved at a re-plug, removed at exit)
+  --link PATH          make PATH a symlink to the pty (gone while unplugged, removed at exit)
   --type N             microcontroller type in the Identify reply (default 0x21)
   --version N          version word in the Identify reply (default 0x0405); hex with 0x
   --settings FILE      start from this raw 4096-byte settings memory image
