@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/port_name.h"
+
 namespace qv::trace {
 namespace {
 
@@ -32,10 +34,6 @@ constexpr std::array<KindWord, 17> kKinds = {{
     {EventKind::kInfo, "info"},
     {EventKind::kEnd, "end"},
 }};
-
-// The longest frame the length byte can describe.
-constexpr size_t kMaxFrame = 256;
-constexpr int kMaxPort = 32;
 
 std::string OneLine(const std::string& text) {
   std::string out = text;
@@ -157,7 +155,7 @@ class LineReader {
  private:
   bool Port(std::string_view word) {
     if (!word.starts_with("COM")) return false;
-    auto n = Decimal(word.substr(3), kMaxPort);
+    auto n = Decimal(word.substr(3), platform::kMaxPort);
     if (!n || *n < 1) return false;
     event_.number = *n;
     return true;
@@ -172,7 +170,7 @@ class LineReader {
 
   std::optional<std::string> Frame(std::string_view rest) {
     std::string_view command = NextWord(rest);
-    auto count = Decimal(NextWord(rest), kMaxFrame);
+    auto count = Decimal(NextWord(rest), device::frame::kMaxLength);
     if (!count || *count == 0) return "a length from 1 to 256 is expected";
     while (!rest.empty()) {
       auto byte = HexByte(NextWord(rest));
@@ -285,10 +283,10 @@ std::string FormatLine(const Event& event) {
   switch (event.kind) {
     case EventKind::kOpen:
     case EventKind::kOpenFailed:
-      fields = "COM" + std::to_string(event.number) + ' ' + OneLine(event.text);
+      fields = platform::ComName(static_cast<int>(event.number)) + ' ' + OneLine(event.text);
       break;
     case EventKind::kClose:
-      fields = "COM" + std::to_string(event.number);
+      fields = platform::ComName(static_cast<int>(event.number));
       break;
     case EventKind::kTx:
     case EventKind::kRx:

@@ -41,12 +41,13 @@ bool TMainForm::Run(const std::function<void()>& handler) {
 
 void TMainForm::EnterProgramFolder() {
   std::error_code ec;
-  std::filesystem::current_path(WorkingFolder(), ec);
+  std::filesystem::current_path(Folders().documents, ec);
   if (ec) throw InOutError(ec);
 }
 
-std::filesystem::path TMainForm::WorkingFolder() const {
-  return platform::AppFoldersFor(deps_.executable).documents;
+const platform::AppFolders& TMainForm::Folders() {
+  if (!folders_) folders_ = platform::AppFoldersFor(deps_.executable);
+  return *folders_;
 }
 
 TKV_RS& TMainForm::Link() {
@@ -63,12 +64,12 @@ void TMainForm::FormShow() {
   TKV_RS& link = Link();
   AutoDetect = false;
   {
-    TMIniFile ini(deps_.executable);
+    TMIniFile ini(Folders().settings, deps_.executable);
     link.LoadSettings(ini);
     AutoDetect = ini.ReadBool(kCommonSection, kAutoKey, AutoDetect);
     ini.ReadWindowPlacement(kWindowSection, deps_.view);
   }
-  open_dialog1_.initial_dir = WorkingFolder();
+  open_dialog1_.initial_dir = Folders().documents;
   link.SetBaudRate(device::kBaudRate);
   link.SetActive(false);
   deps_.view.SetAutoChecked(AutoDetect);
@@ -77,7 +78,7 @@ void TMainForm::FormShow() {
 
 void TMainForm::FormClose() {
   EnterProgramFolder();
-  TMIniFile ini(deps_.executable);
+  TMIniFile ini(Folders().settings, deps_.executable);
   // Only a start-up that stopped before the link was made leaves no port number to keep.
   if (device_link_) device_link_->SaveSettings(ini);
   ini.WriteBool(kCommonSection, kAutoKey, AutoDetect);

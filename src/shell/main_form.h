@@ -10,6 +10,7 @@
 #include "jobs/job_context.h"
 #include "jobs/job_ui.h"
 #include "link/KV_RS232.h"
+#include "platform/app_folders.h"
 #include "shell/main_form_view.h"
 
 namespace qv {
@@ -85,8 +86,9 @@ class TMainForm final : public JobUI {
 
  private:
   TKV_RS& Link();
-  // The executable's folder, or the user's documents folder for an installed program.
-  std::filesystem::path WorkingFolder() const;
+  // Where the program keeps its ini file and works, found out at the first need and kept: the
+  // executable's folder, or for an installed program the user's config and documents folders.
+  const platform::AppFolders& Folders();
   // Runs one job; the guard keeps a second one off the link meanwhile.
   void RunJob(const std::function<JobResult(JobContext&)>& job);
   // The job buttons, and the port button, are disabled while a job runs.
@@ -97,6 +99,7 @@ class TMainForm final : public JobUI {
   TOpenDialogSpec open_dialog1_{kFirmwareFilter, {}};
   TOpenDialogSpec open_dialog2_{kSettingsFilter, {}};
   JobGuard guard_;
+  std::optional<platform::AppFolders> folders_;
 };
 
 }  // namespace qv

@@ -35,12 +35,21 @@ const std::filesystem::path& CreateIfMissing(const std::filesystem::path& path) 
 }  // namespace
 
 std::filesystem::path TMIniFile::PathFor(const std::filesystem::path& executable) {
-  std::filesystem::path path = platform::AppFoldersFor(executable).settings / executable.filename();
+  return PathIn(platform::AppFoldersFor(executable).settings, executable);
+}
+
+std::filesystem::path TMIniFile::PathIn(const std::filesystem::path& settings_folder,
+                                        const std::filesystem::path& executable) {
+  std::filesystem::path path = settings_folder / executable.filename();
   return path.replace_extension(".ini");
 }
 
 TMIniFile::TMIniFile(const std::filesystem::path& executable)
     : TIniFile(CreateIfMissing(PathFor(executable))) {}
+
+TMIniFile::TMIniFile(const std::filesystem::path& settings_folder,
+                     const std::filesystem::path& executable)
+    : TIniFile(CreateIfMissing(PathIn(settings_folder, executable))) {}
 
 void TMIniFile::ReadWindowPlacement(const std::string& section, TFormPlacement& form) {
   form.SetWindowState(ReadInteger(section, "State", form.WindowState()));

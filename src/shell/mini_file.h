@@ -17,9 +17,13 @@ class TMIniFile : public TIniFile {
   // that is missing too, then opens it. A failure to create them raises the input/output error
   // with the system's reason.
   explicit TMIniFile(const std::filesystem::path& executable);
+  // The same in a settings folder already found for the executable (AppFoldersFor).
+  TMIniFile(const std::filesystem::path& settings_folder, const std::filesystem::path& executable);
 
-  // The ini path that belongs to an executable.
+  // The ini path that belongs to an executable, and the same in a settings folder already found.
   static std::filesystem::path PathFor(const std::filesystem::path& executable);
+  static std::filesystem::path PathIn(const std::filesystem::path& settings_folder,
+                                      const std::filesystem::path& executable);
 
   // Restores State, then (unless maximised) Left and Top, then for sizeable forms Width and
   // Height, each defaulting to the form's current value. Negative Left and Top become 0,

@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "link/trace_format.h"
+#include "link/protocol.h"
+#include "platform/port_name.h"
 
 namespace qv::cli {
 namespace {
@@ -20,7 +21,7 @@ json Areas(const std::vector<AreaFact>& areas) {
 json Ports(const PortsReport& report) {
   json list = json::array();
   for (const PortRow& row : report.rows) {
-    list.push_back({{"port", "COM" + std::to_string(row.number)},
+    list.push_back({{"port", platform::ComName(row.number)},
                     {"path", row.path},
                     {"name", row.friendly_name.empty() ? json(nullptr) : json(row.friendly_name)}});
   }
@@ -30,7 +31,7 @@ json Ports(const PortsReport& report) {
 json Auto(const AutoPick& pick) {
   switch (pick.kind) {
     case AutoPick::Kind::kPort:
-      return {{"kind", "port"}, {"port", "COM" + std::to_string(pick.number)}, {"path", pick.path}};
+      return {{"kind", "port"}, {"port", platform::ComName(pick.number)}, {"path", pick.path}};
     case AutoPick::Kind::kNone:
       return {{"kind", "none"}};
     case AutoPick::Kind::kUnavailable:
@@ -97,7 +98,8 @@ std::string RenderUsageErrorJson(const std::string& problem, int exit_status) {
 }
 
 void IdentityWatch::FrameSent(const uint8_t* frame, size_t size) {
-  command_ = size > trace::kCommandByte ? frame[trace::kCommandByte] : 0;
+  constexpr size_t kCommand = device::frame::kCommandAt;
+  command_ = size > kCommand ? frame[kCommand] : 0;
 }
 
 void IdentityWatch::Answered(const uint8_t* reply, size_t size) {

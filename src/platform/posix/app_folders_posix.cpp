@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/app_folders.h"
+#include "platform/posix/unique_fd.h"
 
 namespace qv::platform {
 namespace {
@@ -101,9 +102,9 @@ fs::path DocumentsFolderIn(std::string_view user_dirs, const fs::path& home) {
 
 bool CanCreateFilesIn(const fs::path& folder) {
   fs::path trial = folder / (".quorvane-write-check-" + std::to_string(::getpid()));
-  int fd = ::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
+  UniqueFd fd(::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return false;
+  fd.Reset();
   ::unlink(trial.c_str());
   return true;
 }

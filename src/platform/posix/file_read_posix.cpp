@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/file_read.h"
+#include "platform/posix/unique_fd.h"
 
 namespace qv::platform {
 namespace {
@@ -17,14 +18,14 @@ std::error_code LastError() {
 
 std::vector<uint8_t> ReadFileContents(const std::filesystem::path& path, std::error_code& ec) {
   ec.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     ec = LastError();
     return {};
   }
   std::vector<uint8_t> bytes;
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  if (::fstat(fd.Get(), &info) != 0) {
     ec = LastError();
   } else if (S_ISDIR(info.st_mode)) {
     ec = std::make_error_code(std::errc::is_a_directory);
@@ -32,7 +33,7 @@ std::vector<uint8_t> ReadFileContents(const std::filesystem::path& path, std::er
     bytes.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      ssize_t n = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         ec = LastError();
@@ -44,7 +45,6 @@ std::vector<uint8_t> ReadFileContents(const std::filesystem::path& path, std::er
     }
     bytes.resize(done);
   }
-  ::close(fd);
   if (ec) bytes.clear();
   return bytes;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/file_replace.h"
+#include "platform/posix/unique_fd.h"
 
 namespace qv::platform {
 namespace {
@@ -27,10 +28,8 @@ std::error_code WriteAll(int fd, const uint8_t* data, size_t size) {
 void SyncFolder(const std::filesystem::path& path) {
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.Get());
 }
 
 }  // namespace
@@ -39,11 +38,12 @@ std::error_code ReplaceFileContents(const std::filesystem::path& path, const uin
                                     size_t size) {
   std::filesystem::path temp = path;
   temp += ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return LastError();
-  std::error_code ec = WriteAll(fd, data, size);
-  if (!ec && ::fsync(fd) != 0) ec = LastError();
-  if (::close(fd) != 0 && !ec) ec = LastError();
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) return LastError();
+  std::error_code ec = WriteAll(fd.Get(), data, size);
+  if (!ec && ::fsync(fd.Get()) != 0) ec = LastError();
+  // Closed here, not by the owner: a failing close can mean the data did not reach the disk.
+  if (::close(fd.Release()) != 0 && !ec) ec = LastError();
   if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = LastError();
   if (ec) {
     ::unlink(temp.c_str());
@@ -56,11 +56,11 @@ std::error_code ReplaceFileContents(const std::filesystem::path& path, const uin
 std::error_code CheckReplaceable(const std::filesystem::path& path) {
   std::filesystem::path temp = path;
   temp += ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  bool made = fd >= 0;
-  if (!made && errno == EEXIST) fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return LastError();
-  ::close(fd);
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  bool made = static_cast<bool>(fd);
+  if (!made && errno == EEXIST) fd.Reset(::open(temp.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) return LastError();
+  fd.Reset();
   if (made) ::unlink(temp.c_str());
   return {};
 }

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/process.h"
 
 namespace qv::platform {
@@ -15,11 +17,10 @@ namespace {
 // closed, and so when the process ends in any way, a crash or a kill included.
 class FlockInstanceLock final : public InstanceLock {
  public:
-  explicit FlockInstanceLock(int fd) : fd_(fd) {}
-  ~FlockInstanceLock() override { ::close(fd_); }
+  explicit FlockInstanceLock(UniqueFd fd) : fd_(std::move(fd)) {}
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 // The lock file's folder: the user's runtime folder, else /tmp (where the user id in the file's
@@ -43,14 +44,10 @@ std::unique_ptr<InstanceLock> AcquireInstanceLock(const std::string& executable_
     return nullptr;
   }
   // O_NOFOLLOW: a symbolic link planted under the lock's name is refused, not followed.
-  int fd = ::open(LockPath(executable_file_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                  0600);
-  if (fd < 0) return nullptr;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FlockInstanceLock>(fd);
+  UniqueFd fd(::open(LockPath(executable_file_name).c_str(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+  return std::make_unique<FlockInstanceLock>(std::move(fd));
 }
 
 }  // namespace qv::platform

@@ -341,6 +341,7 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, std::error
 }
 
 bool ProbeSerialDevice(const std::string& path, std::error_code& ec) {
+  ec.clear();
   std::string device = win32::DevicePathForOpen(path);
   // Access 0: a probe asks for no rights, it only finds out whether the port can be had now.
   HANDLE h =
