@@ -194,10 +194,11 @@ TEST(PortGone, PtyWhoseFarEndClosedCostsWaitingTimeNotCpu) {
   // The three waits and two pauses of a silent device, with room for a loaded machine.
   EXPECT_GE(wall, 3 * 100 + 2 * TKV_RS::kRetryPauseMs);
   EXPECT_LT(wall, 3000);
-  // Waiting, not spinning: the waits cost next to no CPU, where a loop polling the hung-up port
-  // burns its whole share of the machine for the 400 ms (even a loaded machine gives it more
-  // than this).
-  EXPECT_LT(cpu, 50) << "cpu " << cpu << " ms of " << wall << " ms";
+  // Waiting, not spinning: the waits cost next to no CPU (1 to 5 ms here, rarely some 60 ms when
+  // the machine is busy: the thread's clock also counts the kernel's work for it), where a loop
+  // polling the hung-up port burns its whole share of the machine for the 400 ms (even a loaded
+  // machine gives it more than this).
+  EXPECT_LT(cpu, 150) << "cpu " << cpu << " ms of " << wall << " ms";
 
   // Re-opening the port whose node is gone leaves it closed; the next exchange is silent too.
   link.SetActive(true);

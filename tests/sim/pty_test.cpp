@@ -168,8 +168,9 @@ TEST(PtyDevice, UnpluggedDeviceFailsWithTheNoLinkTextWithoutSpinning) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - wall_start).count();
   // Three waits of 100 ms and two pauses of 50: about 400 ms, bounded even with a loaded machine.
   EXPECT_LT(wall_ms, 3000);
-  // Sleeping, not polling a dead descriptor in a loop.
-  EXPECT_LT(cpu_us, 50000) << "CPU time of the wait, us";
+  // Sleeping, not polling a dead descriptor in a loop, which would take most of the 400 ms; a
+  // busy machine rarely charges the wait some 60 ms of the kernel's work.
+  EXPECT_LT(cpu_us, 150000) << "CPU time of the wait, us";
 }
 
 TEST(PtyDevice, UnplugTakesTheSymlinkAwayAndReplugPointsItAtTheNewPty) {
