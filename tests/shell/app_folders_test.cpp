@@ -47,6 +47,7 @@ struct UserHome {
   test::ScopedEnv home_env{"HOME", home.string()};
   test::ScopedEnv config_env;
   test::ScopedEnv documents_env{"XDG_DOCUMENTS_DIR", std::nullopt};
+  test::ScopedEnv data_env{"XDG_DATA_HOME", std::nullopt};
 };
 
 std::vector<std::string> Entries(const fs::path& folder) {
@@ -62,6 +63,7 @@ TEST(AppFolders, AProgramThatCanWriteItsFolderKeepsEverythingBesideIt) {
   platform::AppFolders folders = AppFoldersFor(program / "quorvane");
   EXPECT_EQ(folders.settings, program.path);
   EXPECT_EQ(folders.documents, program.path);
+  EXPECT_EQ(folders.safety_copies, program / "safety-copies");
   EXPECT_TRUE(Entries(program.path).empty()) << "the trial file is gone again";
 }
 
@@ -104,6 +106,7 @@ TEST(AppFolders, AnInstalledProgramUsesTheUsersConfigAndDocumentsFolders) {
     platform::AppFolders folders = AppFoldersFor(c.executable);
     EXPECT_EQ(folders.settings, user.dir / c.settings) << c.name;
     EXPECT_EQ(folders.documents, user.dir / c.documents) << c.name;
+    EXPECT_EQ(folders.safety_copies, user.home / ".local/share/quorvane/safety-copies") << c.name;
     EXPECT_FALSE(fs::exists(user.config / "quorvane")) << c.name << ": nothing is created yet";
   }
 }

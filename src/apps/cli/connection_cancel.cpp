@@ -1,7 +1,5 @@
 #include "apps/cli/connection_cancel.h"
 
-#include <algorithm>
-
 namespace qv::cli {
 
 void ConnectionCancel::Enter(Phase phase) {
@@ -41,10 +39,7 @@ void InterruptibleClock::SleepMs(int64_t ms) {
     base_.SleepMs(ms);
     return;
   }
-  int64_t end = base_.NowMs() + ms;
-  for (int64_t now = base_.NowMs(); now < end && !cancel_.ShouldStop(); now = base_.NowMs()) {
-    base_.SleepMs(std::min(kSliceMs, end - now));
-  }
+  platform::SleepUnless(base_, ms, kSliceMs, [this] { return cancel_.ShouldStop(); });
 }
 
 }  // namespace qv::cli

@@ -1,7 +1,5 @@
 #include "apps/cli/replug_wait.h"
 
-#include <algorithm>
-
 #include "apps/cli/ports_listing.h"
 #include "apps/cli/quiet_messages.h"
 #include "common/exception.h"
@@ -28,17 +26,12 @@ ReplugWait::ReplugWait(Look look, platform::Clock& clock, const std::atomic<bool
       settings_(settings) {}
 
 bool ReplugWait::Sleep(int64_t ms) {
-  int64_t end = clock_.NowMs() + ms;
-  for (int64_t now = clock_.NowMs(); now < end; now = clock_.NowMs()) {
-    if (interrupted_) return false;
-    clock_.SleepMs(std::min(kSliceMs, end - now));
-  }
-  return !interrupted_;
+  return platform::SleepUnless(clock_, ms, kSliceMs, [this] { return interrupted_.load(); });
 }
 
 ReplugOutcome ReplugWait::Run() {
   stage_(texts::kReplugUnplug);
-  int64_t deadline = clock_.NowMs() + settings_.limit_ms;
+  platform::Deadline deadline(clock_, settings_.limit_ms);
   bool gone = false;
   for (;;) {
     if (interrupted_) return ReplugOutcome::kInterrupted;
@@ -50,7 +43,7 @@ ReplugOutcome ReplugWait::Run() {
     } else if (gone && answers) {
       break;
     }
-    if (settings_.limit_ms > 0 && clock_.NowMs() >= deadline) return ReplugOutcome::kTimedOut;
+    if (settings_.limit_ms > 0 && deadline.Passed()) return ReplugOutcome::kTimedOut;
     if (!Sleep(settings_.poll_ms)) return ReplugOutcome::kInterrupted;
   }
   stage_(SettleStageText(settings_.settle_ms));

@@ -51,6 +51,12 @@ fs::path UserConfigFolder(const fs::path& home) {
   return config.is_absolute() ? config : home / ".config";
 }
 
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+fs::path UserDataFolder(const fs::path& home) {
+  fs::path data = Environment("XDG_DATA_HOME");
+  return data.is_absolute() ? data : home / ".local" / "share";
+}
+
 // The value of a shell assignment in double quotes, its backslash escapes undone; false when the
 // value is not one quoted word.
 bool UnquoteShellWord(std::string_view text, std::string& value) {
@@ -123,10 +129,13 @@ bool IsSystemProgramFolder(const fs::path& folder) {
 
 AppFolders AppFoldersFor(const fs::path& executable) {
   fs::path folder = executable.parent_path();
-  if (!IsSystemProgramFolder(folder) && CanCreateFilesIn(folder)) return {folder, folder};
+  if (!IsSystemProgramFolder(folder) && CanCreateFilesIn(folder)) {
+    return {folder, folder, folder / kSafetyCopiesFolderName};
+  }
   fs::path home = HomeFolder();
   fs::path config = UserConfigFolder(home);
-  return {config / kProgramFolderName, DocumentsFolder(config, home)};
+  return {config / kProgramFolderName, DocumentsFolder(config, home),
+          UserDataFolder(home) / kProgramFolderName / kSafetyCopiesFolderName};
 }
 
 }  // namespace qv::platform

@@ -4,7 +4,8 @@ namespace qv::platform {
 
 // A Windows program keeps its ini file and its backups beside the executable, wherever it is.
 AppFolders AppFoldersFor(const std::filesystem::path& executable) {
-  return {executable.parent_path(), executable.parent_path()};
+  std::filesystem::path folder = executable.parent_path();
+  return {folder, folder, folder / kSafetyCopiesFolderName};
 }
 
 }  // namespace qv::platform

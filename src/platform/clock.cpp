@@ -1,0 +1,26 @@
+#include "platform/clock.h"
+
+#include <algorithm>
+
+namespace qv::platform {
+
+int64_t Deadline::RemainingMs() const {
+  return std::max<int64_t>(0, at_ms_ - clock_->NowMs());
+}
+
+void Deadline::SleepSlice(int64_t slice_ms) const {
+  int64_t left = RemainingMs();
+  if (left <= 0) return;
+  clock_->SleepMs(slice_ms > 0 ? std::min(slice_ms, left) : left);
+}
+
+bool SleepUnless(Clock& clock, int64_t ms, int64_t slice_ms, const std::function<bool()>& stop) {
+  Deadline deadline(clock, ms);
+  while (!deadline.Passed()) {
+    if (stop()) return false;
+    deadline.SleepSlice(slice_ms);
+  }
+  return !stop();
+}
+
+}  // namespace qv::platform
