@@ -486,6 +486,28 @@ void CALLBACK InspectBox(HWND, UINT, UINT_PTR timer, DWORD) {
   ::PostMessageW(focus ? focus : box, WM_KEYUP, static_cast<WPARAM>(g_answer_key), 0);
 }
 
+TEST_F(MainWindow, GivesTheKeyboardBackToItsButtonWhenAJobEnds) {
+  // A job started with Space from its button, as the presenter runs one: every button disabled,
+  // the progress dialog and its closing box over the window. When the buttons come back, the
+  // keyboard must be on the button again, so that Tab and Space go on working.
+  HWND button = Control("bGetParams");
+  ::SetFocus(button);
+  ASSERT_EQ(::GetFocus(), button);
+  {
+    window.SetJobButtonsEnabled(false);
+    window.SetRS232Enabled(false);
+    TProgressForm progress(window.CreateProgressView());
+    Settle(pump, 100);
+    g_dialog = ::FindWindowW(nullptr, L"Progress...");
+    ::SetTimer(nullptr, 0, 50, &InspectBox);
+    window.ShowInfo("Настройки сохранены");
+  }
+  Settle(pump, 100);
+  window.SetJobButtonsEnabled(true);
+  window.SetRS232Enabled(true);
+  EXPECT_EQ(::GetFocus(), button);
+}
+
 TEST_F(MainWindow, MessageBoxesOpenAboveTheProgressDialogWithTheFocus) {
   struct Case {
     const char* name;

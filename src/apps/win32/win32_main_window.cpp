@@ -81,6 +81,16 @@ HWND Win32MainWindow::Control(std::string_view name) const {
   return (*controls_)[name];
 }
 
+void Win32MainWindow::FocusControl() {
+  // The remembered control while it can take the focus; else the first control Tab reaches.
+  HWND control = focused_;
+  if (!control || !::IsWindow(control) || !::IsWindowVisible(control) ||
+      !::IsWindowEnabled(control)) {
+    control = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+  }
+  if (control) ::SetFocus(control);
+}
+
 void Win32MainWindow::SetIcons() {
   // The program's icon in the title bar (small) and for Alt+Tab (large), made for the window's
   // resolution from the sizes the executable carries.
@@ -136,6 +146,18 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // Labels on the form's face colour, as the frames are.
       ::SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_ACTIVATE:
+      // The control with the keyboard focus is remembered when another window takes over (the
+      // progress dialog, a box) and given the focus again when this one comes back, as a
+      // dialog's is.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = ::GetFocus();
+        if (focus && ::IsChild(window_, focus)) focused_ = focus;
+      }
+      return ::DefWindowProcW(window_, message, wparam, lparam);
+    case WM_SETFOCUS:
+      FocusControl();
+      return 0;
     case WM_DPICHANGED:
       // Moved to a monitor of another resolution: the layout, the fonts and the icons are made
       // again for it; the picture follows its box when it is painted.
@@ -199,6 +221,9 @@ void Win32MainWindow::SetRS232Enabled(bool enabled) {
 void Win32MainWindow::SetJobButtonsEnabled(bool enabled) {
   for (HWND button : {bGetParams, bLoadProg, bSetParams})
     ::EnableWindow(button, enabled);
+  // A job ends: the window came back while every button was disabled and kept the keyboard
+  // itself; it goes to the button that started the job.
+  if (enabled && ::GetFocus() == window_) FocusControl();
 }
 
 void Win32MainWindow::SetMemoLines(const std::vector<std::string>& lines) {
