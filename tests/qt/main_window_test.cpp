@@ -163,14 +163,18 @@ TEST(QtMainWindow, FollowsTheSharedLayoutTable) {
   ExpectFollows(d.window, kMainForm);
 }
 
-TEST(QtDialogs, FollowTheirSharedLayoutTables) {
-  App();
+// A progress dialog over a window, shown by its presenter as a job shows it.
+struct ShownProgressDialog {
+  QApplication& app = App();
   QWidget owner;
-  auto view = std::make_unique<qt::QtProgressDialog>(&owner);
-  qt::QtProgressDialog* dialog = view.get();
-  TProgressForm form(std::move(view));
-  ExpectFollows(*dialog, kProgressForm);
-  EXPECT_EQ(dialog->windowTitle().toStdString(), kProgressForm.caption);
+  qt::QtProgressDialog* dialog = new qt::QtProgressDialog(&owner);
+  TProgressForm form{std::unique_ptr<TProgressFormView>(dialog)};
+};
+
+TEST(QtDialogs, FollowTheirSharedLayoutTables) {
+  ShownProgressDialog progress;
+  ExpectFollows(*progress.dialog, kProgressForm);
+  EXPECT_EQ(progress.dialog->windowTitle().toStdString(), kProgressForm.caption);
 
   qt::QtPortChooser chooser(nullptr);
   QTimer::singleShot(0, &chooser, [&] {
@@ -372,11 +376,9 @@ TEST(QtPortChooser, OffersTheEntriesWithTheCurrentOneSelected) {
 }
 
 TEST(QtProgressDialog, EscPressesCancelOnlyWhileItIsVisible) {
-  App();
-  QWidget owner;
-  auto view = std::make_unique<qt::QtProgressDialog>(&owner);
-  qt::QtProgressDialog* dialog = view.get();
-  TProgressForm form(std::move(view));
+  ShownProgressDialog progress;
+  qt::QtProgressDialog* dialog = progress.dialog;
+  TProgressForm& form = progress.form;
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
