@@ -41,13 +41,13 @@ struct ControlLayout {
 };
 
 // A font by its face and size in points.
-struct FontSpec {
+struct TextFont {
   std::string_view face;
   int points;
 };
 
 // The font of every control of the three forms: "MS Sans Serif" 8 points, bold or regular.
-inline constexpr FontSpec kDesignFont{"MS Sans Serif", 8};
+inline constexpr TextFont kDesignFont{"MS Sans Serif", 8};
 
 // A form as it was designed: its caption (empty where the program sets it), its client area, its
 // own font, and its controls in the order in which they are made (frames before the controls
@@ -56,7 +56,7 @@ struct FormLayout {
   std::string_view caption;
   int client_width;
   int client_height;
-  FontSpec font;
+  TextFont font;
   std::span<const ControlLayout> controls;
 
   // The row of the control with that name; every name a view asks for is there.

@@ -14,8 +14,8 @@ inline QString Text(std::string_view utf8) {
 }
 
 // A font of the forms where the machine has it, else the nearest sans serif face.
-inline QFont FontOf(FontSpec spec, bool bold = false) {
-  QFont font(Text(spec.face), spec.points);
+inline QFont FontOf(TextFont design, bool bold = false) {
+  QFont font(Text(design.face), design.points);
   font.setStyleHint(QFont::SansSerif);
   font.setBold(bold);
   return font;

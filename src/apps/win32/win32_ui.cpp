@@ -112,9 +112,9 @@ BOOL CALLBACK FindOnTopOwned(HWND window, LPARAM lparam) {
 
 }  // namespace
 
-HFONT FontAt(FontSpec spec, bool bold, int dpi) {
+HFONT FontAt(TextFont design, bool bold, int dpi) {
   struct Made {
-    FontSpec spec;
+    TextFont design;
     bool bold;
     int dpi;
     HFONT font;
@@ -123,11 +123,12 @@ HFONT FontAt(FontSpec spec, bool bold, int dpi) {
   // have been on.
   static std::vector<Made> made;
   for (const Made& m : made) {
-    if (m.spec.face == spec.face && m.spec.points == spec.points && m.bold == bold && m.dpi == dpi)
+    if (m.design.face == design.face && m.design.points == design.points && m.bold == bold &&
+        m.dpi == dpi)
       return m.font;
   }
-  HFONT font = MakeFont(Wide(std::string(spec.face)), spec.points, bold, dpi);
-  made.push_back({spec, bold, dpi, font});
+  HFONT font = MakeFont(Wide(std::string(design.face)), design.points, bold, dpi);
+  made.push_back({design, bold, dpi, font});
   return font;
 }
 

@@ -11,7 +11,7 @@ namespace qv::win32 {
 
 // A font of the forms at `dpi`, its height the points' share of an inch at that resolution. Made
 // once per face, size, weight and resolution, and kept for the program's life.
-HFONT FontAt(FontSpec spec, bool bold, int dpi);
+HFONT FontAt(TextFont design, bool bold, int dpi);
 // The controls' font, "MS Sans Serif" 8 points, at `dpi`.
 inline HFONT DesignFont(bool bold, int dpi) {
   return FontAt(kDesignFont, bold, dpi);
