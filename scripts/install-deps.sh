@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libgl-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 wine
+  wine64 wine fonts-dejavu-extra
   xvfb xauth x11-utils x11-apps imagemagick xdotool
   socat procps locales
   dpkg-dev lintian udev desktop-file-utils

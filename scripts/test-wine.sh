@@ -2,13 +2,16 @@
 # The Windows programs under wine, on a virtual X server: the cross-built unit tests (the Win32
 # views among them), the Windows CLI against the simulated device through a wine COM port, paths
 # in every alphabet under an English and a Russian system locale, the registry search with keys
-# added by `wine reg`, and the desktop program driven from its buttons like a person
-# (scripts/wine-desktop.sh).
+# added by `wine reg`, the desktop program driven from its buttons like a person
+# (scripts/wine-desktop.sh), the windows at three display scalings and what the executables carry
+# (scripts/wine-scaling.sh).
 #   scripts/test-wine.sh                 everything
-#   scripts/test-wine.sh PART...         only these parts: units, cli, paths, registry, desktop
+#   scripts/test-wine.sh PART...         only these parts: units, cli, paths, registry, desktop,
+#                                        scaling, executables
 #   QV_WINE_BENCH=1 scripts/test-wine.sh also measures one exchange against a bare Win32 loop
 #                                        and times a paced 64 KiB upload through the CLI
-#   QV_UPDATE_DOCS=1 scripts/test-wine.sh also replaces docs/quorvane-wine.png
+#   QV_UPDATE_DOCS=1 scripts/test-wine.sh also replaces docs/quorvane-wine.png and the pictures
+#                                        at 144 dpi, docs/wine-144dpi-*.png
 #   QV_WINE_SHOTS=1 scripts/test-wine.sh desktop   also takes a picture of the screen at each box
 #                                                   (build/wine/screen-*.png)
 set -euo pipefail
@@ -16,7 +19,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(units cli paths registry desktop)
+[ ${#parts[@]} -gt 0 ] || parts=(units cli paths registry desktop scaling executables)
 # Whether this run has the part.
 part() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
@@ -43,14 +46,21 @@ if [ ! -x "$devsim" ]; then
   cmake --build --preset default --target quorvane-devsim
 fi
 
-step "only system DLLs are imported"
+step "only the system's known libraries are imported"
+# The loader takes a library on the system's list of known libraries (KnownDLLs, the same on
+# Windows 7 to 11 for these) from the system's folder only; any other library it looks for in the
+# executable's folder first, where anyone may put one. The common controls are bound by the
+# manifest of the program that uses them, which takes them from the system's side-by-side store.
 for exe in "$cli" "$gui"; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
   for dll in $dlls; do
     case $dll in
-      kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | comdlg32.dll | comctl32.dll | \
-        winmm.dll | msvcrt.dll | shell32.dll | ole32.dll | api-ms-win-*) ;;
-      *) fail "$(basename "$exe") imports $dll, which Windows does not ship" ;;
+      kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | comdlg32.dll | msvcrt.dll | \
+        shell32.dll | ole32.dll | api-ms-win-*) ;;
+      comctl32.dll)
+        grep -aq 'Microsoft.Windows.Common-Controls' "$exe" ||
+          fail "$(basename "$exe") imports comctl32.dll without a manifest that binds it" ;;
+      *) fail "$(basename "$exe") imports $dll, which is not on the system's list of known libraries" ;;
     esac
   done
   echo "$(basename "$exe"): $(stat -c %s "$exe") bytes; imports $(echo $dlls | tr '\n' ' ')"
@@ -72,7 +82,8 @@ trap cleanup EXIT
 
 # One virtual screen for the whole stage: the Win32 view tests and the desktop program need it,
 # and a wine session that starts without a display keeps every later window off the X server.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# Large enough for the main window at 200 % (1620 pixels wide).
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
@@ -92,6 +103,32 @@ wineserver -w
 wineserver -p >/dev/null 2>&1
 dosdevices=$WINEPREFIX/dosdevices
 
+# The windows' font. Wine has no "MS Sans Serif" with Cyrillic letters and would draw the forms in
+# DejaVu Sans, so much wider than the font they were designed for that the design's boxes cut
+# texts at 96 dpi already; DejaVu Sans Condensed is about as wide as the real font.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Sans Serif' /d 'DejaVu Sans Condensed' \
+  /f >/dev/null 2>&1 || fail "wine reg add: the font replacement"
+
+# The screen's resolution, as Windows' display settings set it: wine 8 reads LogPixels from
+# HKCU\Control Panel\Desktop (before the machine's Hardware Profiles key) as each program starts.
+set_dpi() {  # dots per inch
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
+    fail "wine reg add LogPixels $1"
+}
+# The programs started from now on run in a wine desktop of their own (one X window), where wine
+# draws the frames and title bars as Windows does. It is also quicker: without a window manager
+# every window that X manages takes two seconds to hide. The desktop has a name of its own: the
+# default one is on the X server's root already.
+virtual_desktop() {  # on|off
+  local key='HKCU\Software\Wine\Explorer'
+  if [ "$1" = on ]; then
+    wine reg add "$key\Desktops" /v Quorvane /d 1920x1080 /f >/dev/null 2>&1 &&
+      wine reg add "$key" /v Desktop /d Quorvane /f >/dev/null 2>&1 || fail "wine reg add: the desktop"
+  else
+    wine reg delete "$key" /v Desktop /f >/dev/null 2>&1 || fail "wine reg delete: the desktop"
+  fi
+}
+
 # A wine COM port on a pseudo-terminal made by socat, which joins it to the given address.
 pty_port() {  # name com-number address [socat options]
   local link=$work/$1
@@ -104,6 +141,8 @@ pty_port() {  # name com-number address [socat options]
 
 if part units; then
   step "unit tests"
+  virtual_desktop on
+  export QV_TEST_DPI=96
   pty_port loopback 7 EXEC:cat
   pty_port silent 8 OPEN:/dev/null,wronly -u
   export QV_TEST_LOOPBACK_PORT=COM7 QV_TEST_SILENT_PORT=COM8
@@ -125,6 +164,8 @@ if part units; then
     { cat "$log"; fail "win32_view_tests.exe under ru_RU.UTF-8"; }
   echo "win32_view_tests.exe, LANG=ru_RU.UTF-8: $(grep -E '^\[  PASSED  \]' "$log")"
   rm -f "$dosdevices/com7" "$dosdevices/com8"
+  unset QV_TEST_DPI
+  virtual_desktop off
 fi
 
 cd "$work"
@@ -259,6 +300,21 @@ if part desktop; then
   # shellcheck source=scripts/wine-desktop.sh
   source "$root/scripts/wine-desktop.sh"
   desktop_cases
+fi
+
+if part scaling || part executables; then
+  # shellcheck source=scripts/wine-desktop.sh
+  source "$root/scripts/wine-desktop.sh"
+  # shellcheck source=scripts/wine-scaling.sh
+  source "$root/scripts/wine-scaling.sh"
+fi
+if part scaling; then
+  step "the windows at 96, 144 and 192 dpi, used from the keyboard"
+  scaling_cases
+fi
+if part executables; then
+  step "the executables: their icon, and no library from their own folder"
+  executables_cases
 fi
 
 echo "test-wine: passed (${parts[*]})"

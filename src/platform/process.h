@@ -6,6 +6,11 @@
 
 namespace qv::platform {
 
+// Keeps the process from loading a library that someone has put beside the executable or in the
+// current folder: on Windows, from here on libraries come from the system's folder only. Every
+// program calls it first thing; elsewhere it does nothing.
+void RestrictLibrarySearch();
+
 // The full path of the running executable.
 std::filesystem::path ExecutablePath();
 

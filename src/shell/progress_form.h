@@ -13,9 +13,6 @@ namespace qv {
 // on every way out, which closes the window.
 class TProgressForm final : public ProgressDialog, public TProgressFormEvents {
  public:
-  static constexpr const char* kCaption = "Progress...";
-  static constexpr const char* kDesignLabel = "Прогресс";
-
   // Binds the view, runs FormCreate and shows the dialog, not modal.
   explicit TProgressForm(std::unique_ptr<TProgressFormView> view);
 

@@ -26,7 +26,9 @@
 #include "qt_port_chooser.h"
 #include "qt_progress_dialog.h"
 #include "shell/main_window_layout.h"
+#include "shell/port_chooser_layout.h"
 #include "shell/progress_form.h"
+#include "shell/progress_form_layout.h"
 #include "sim/in_process_device.h"
 #include "support/scoped_env.h"
 
@@ -127,31 +129,61 @@ TEST(QtMainWindow, ShowsTheDesignLayout) {
     ADD_FAILURE() << box.kind << " " << box.caption << ": " << box.text;
 }
 
-TEST(QtMainWindow, FollowsTheSharedLayoutTable) {
-  Desktop d;
-  d.window.show();
-  for (const ControlLayout& row : kMainFormLayout) {
+// Every control of a form where its table puts it, in its frame, with its text and style, shown
+// or hidden as designed; the form the table's size.
+void ExpectFollows(QWidget& form, const FormLayout& layout) {
+  EXPECT_EQ(form.size(), QSize(layout.client_width, layout.client_height)) << layout.caption;
+  for (const ControlLayout& row : layout.controls) {
     std::string name(row.name);
-    QWidget* widget = d.Find<QWidget>(name.c_str());
+    QWidget* widget = form.findChild<QWidget*>(name.c_str());
     ASSERT_NE(widget, nullptr) << name;
-    QString parent =
-        widget->parentWidget() == &d.window ? "" : widget->parentWidget()->objectName();
+    QString parent = widget->parentWidget() == &form ? "" : widget->parentWidget()->objectName();
     EXPECT_EQ(parent.toStdString(), row.parent) << name;
     EXPECT_EQ(widget->geometry(),
               QRect(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height))
         << name;
     EXPECT_EQ(widget->isVisible(), row.visible) << name;
     std::string text =
-        row.kind == ControlKind::kFrame   ? qobject_cast<QGroupBox*>(widget)->title().toStdString()
-        : row.kind == ControlKind::kLabel ? qobject_cast<QLabel*>(widget)->text().toStdString()
+        row.kind == ControlKind::kFrame ? qobject_cast<QGroupBox*>(widget)->title().toStdString()
+        : qobject_cast<QLabel*>(widget) ? qobject_cast<QLabel*>(widget)->text().toStdString()
         : qobject_cast<QAbstractButton*>(widget)
             ? qobject_cast<QAbstractButton*>(widget)->text().toStdString()
             : "";
     EXPECT_EQ(text, row.text) << name;
-    if (row.kind != ControlKind::kPicture) {
+    if (row.kind != ControlKind::kPicture && row.kind != ControlKind::kGauge) {
       EXPECT_EQ(widget->font().bold(), row.bold) << name;
+      EXPECT_EQ(widget->font().pointSize(), kDesignFont.points) << name;
     }
   }
+}
+
+TEST(QtMainWindow, FollowsTheSharedLayoutTable) {
+  Desktop d;
+  d.window.show();
+  ExpectFollows(d.window, kMainForm);
+}
+
+// A progress dialog over a window, shown by its presenter as a job shows it.
+struct ShownProgressDialog {
+  QApplication& app = App();
+  QWidget owner;
+  qt::QtProgressDialog* dialog = new qt::QtProgressDialog(&owner);
+  TProgressForm form{std::unique_ptr<TProgressFormView>(dialog)};
+};
+
+TEST(QtDialogs, FollowTheirSharedLayoutTables) {
+  ShownProgressDialog progress;
+  ExpectFollows(*progress.dialog, kProgressForm);
+  EXPECT_EQ(progress.dialog->windowTitle().toStdString(), kProgressForm.caption);
+
+  qt::QtPortChooser chooser(nullptr);
+  QTimer::singleShot(0, &chooser, [&] {
+    ExpectFollows(chooser, kPortChooser);
+    chooser.reject();
+  });
+  int selected = 0;
+  chooser.ShowModal({"COM1"}, selected);
+  EXPECT_EQ(chooser.windowTitle().toStdString(), kPortChooser.caption);
 }
 
 TEST(QtMainWindow, DrawsThePictureOverTheWindowsFace) {
@@ -344,11 +376,9 @@ TEST(QtPortChooser, OffersTheEntriesWithTheCurrentOneSelected) {
 }
 
 TEST(QtProgressDialog, EscPressesCancelOnlyWhileItIsVisible) {
-  App();
-  QWidget owner;
-  auto view = std::make_unique<qt::QtProgressDialog>(&owner);
-  qt::QtProgressDialog* dialog = view.get();
-  TProgressForm form(std::move(view));
+  ShownProgressDialog progress;
+  qt::QtProgressDialog* dialog = progress.dialog;
+  TProgressForm& form = progress.form;
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);

@@ -11,9 +11,14 @@
 //   window_probe responsive CAPTION MS   for MS milliseconds, asks the window to repaint and to
 //                                        answer a message, every 50 ms; fails when it once took
 //                                        longer than 250 ms
+//   window_probe rect CAPTION            prints the window's outer rectangle on the screen as
+//                                        WIDTHxHEIGHT+LEFT+TOP (ImageMagick's -crop geometry)
+//   window_probe icon FILE               prints the pixel sizes of the first icon the executable
+//                                        carries (the one Explorer shows), smallest first
 //
 // Captions are UTF-8. Exit status 0 when the check holds, 1 when it does not, 2 on bad use.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -175,6 +180,52 @@ int Responsive(const std::string& caption, int ms) {
   return 0;
 }
 
+int Rect(const std::string& caption) {
+  HWND window = Find(caption);
+  if (!window) return Wait(caption, 0, true);
+  RECT r;
+  ::GetWindowRect(window, &r);
+  std::printf("%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
+  return 0;
+}
+
+// The first icon group of an executable, as the system reads it from the file: its entries'
+// sizes (0 in the directory means 256).
+BOOL CALLBACK FirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+  *reinterpret_cast<LPWSTR*>(found) = name;
+  return FALSE;
+}
+
+int Icon(const std::string& file) {
+  HMODULE module = ::LoadLibraryExW(Utf8ToWide(file).c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) {
+    std::fprintf(stderr, "window_probe: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  LPWSTR first = nullptr;
+  ::EnumResourceNamesW(module, MAKEINTRESOURCEW(14), &FirstName,  // RT_GROUP_ICON
+                       reinterpret_cast<LONG_PTR>(&first));
+  HRSRC group = first ? ::FindResourceW(module, first, MAKEINTRESOURCEW(14)) : nullptr;
+  const BYTE* data =
+      group ? static_cast<const BYTE*>(::LockResource(::LoadResource(module, group))) : nullptr;
+  if (!data) {
+    std::fprintf(stderr, "window_probe: %s carries no icon\n", file.c_str());
+    return 1;
+  }
+  // GRPICONDIR: reserved, type, count (three words), then 14-byte entries starting with the
+  // width and height bytes.
+  int count = data[4] | data[5] << 8;
+  std::vector<int> sizes;
+  for (int i = 0; i < count; ++i)
+    sizes.push_back(data[6 + 14 * i] == 0 ? 256 : data[6 + 14 * i]);
+  std::sort(sizes.begin(), sizes.end());
+  for (size_t i = 0; i < sizes.size(); ++i)
+    std::printf("%s%d", i ? " " : "", sizes[i]);
+  std::printf("\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +239,8 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "typed") return Typed(args[1]);
   if (args.size() == 3 && args[0] == "above") return Above(args[1], args[2]);
   if (args.size() == 3 && args[0] == "responsive") return Responsive(args[1], number(2, 0));
+  if (args.size() == 2 && args[0] == "rect") return Rect(args[1]);
+  if (args.size() == 2 && args[0] == "icon") return Icon(args[1]);
   std::fprintf(stderr, "window_probe: bad use; see the comment at the top of window_probe.cpp\n");
   return 2;
 }

@@ -38,7 +38,9 @@ std::unique_ptr<qv::platform::DeviceRegistry> MakeRegistry(const std::filesystem
 
 int main(int argc, char** argv) {
   using namespace qv::cli;
-  // First, so that the console shows every text of the program as the UTF-8 it is.
+  // Before anything can load a library: none from this program's folder or the current one.
+  qv::platform::RestrictLibrarySearch();
+  // First after that, so that the console shows every text of the program as the UTF-8 it is.
   InstallInterruptHandler();
   ParseResult parsed = ParseCommandLine(qv::platform::CommandLineArguments(argc, argv));
   if (std::holds_alternative<ShowHelp>(parsed)) {

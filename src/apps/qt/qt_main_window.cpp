@@ -12,41 +12,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "qt_fonts.h"
-#include "qt_picture.h"
+#include "qt_layout.h"
 #include "qt_progress_dialog.h"
 #include "shell/main_window_layout.h"
 
 namespace qv::qt {
 namespace {
-
-QString Text(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-// A widget of the kind the layout row names, with its text.
-QWidget* MakeWidget(const ControlLayout& control, QWidget* parent) {
-  QString text = Text(control.text);
-  switch (control.kind) {
-    case ControlKind::kCheckBox:
-      return new QCheckBox(text, parent);
-    case ControlKind::kPushButton:
-      return new QPushButton(text, parent);
-    case ControlKind::kFrame:
-      return new QGroupBox(text, parent);
-    case ControlKind::kLabel: {
-      auto* label = new QLabel(text, parent);
-      label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-      label->setWordWrap(true);
-      return label;
-    }
-    case ControlKind::kMemo:
-      return new QPlainTextEdit(parent);
-    case ControlKind::kPicture:
-      return new QtPicture(parent);
-  }
-  return new QWidget(parent);
-}
 
 // The platform's message box, centred on the screen rather than over its parent: moved as it is
 // shown, once it has its size and before the system shows its window.
@@ -89,18 +60,12 @@ QtMainWindow::QtMainWindow()
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName("MainForm");
-  setFixedSize(kMainFormClientWidth, kMainFormClientHeight);
-  setFont(DesignFont());
+  Place(this, kMainForm);
 
   // Frames come before the controls they hold, which are their children.
   for (const ControlLayout& control : kMainFormLayout) {
     QWidget* parent = control.parent.empty() ? this : findChild<QWidget*>(Text(control.parent));
-    QWidget* widget = MakeWidget(control, parent);
-    widget->setObjectName(Text(control.name));
-    widget->setGeometry(control.bounds.left, control.bounds.top, control.bounds.width,
-                        control.bounds.height);
-    if (control.kind != ControlKind::kPicture) widget->setFont(DesignFont(control.bold));
-    if (!control.visible) widget->setVisible(false);
+    MakeControl(control, parent);
   }
   cbAuto = findChild<QCheckBox*>("cbAuto");
   bRS232 = findChild<QPushButton*>("bRS232");

@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "qt_fonts.h"
+#include "qt_layout.h"
+#include "shell/port_chooser_layout.h"
 
 namespace qv::qt {
 
@@ -14,25 +15,12 @@ QtPortChooser::QtPortChooser(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName("KV_RS232_SetNumDlg");
-  setWindowTitle(QString::fromUtf8("Выбор номера порта"));
-  setFixedSize(337, 85);
-  setFont(DesignFont());
-
-  PCB = new QComboBox(this);
-  PCB->setObjectName("PCB");
-  PCB->setEditable(false);
-  PCB->setGeometry(224, 8, 105, 21);
-  auto* ok = new QPushButton("OK", this);
-  ok->setObjectName("OKBtn");
-  ok->setGeometry(152, 48, 80, 27);
+  Place(this, kPortChooser);
+  PCB = static_cast<QComboBox*>(MakeControl(kPortChooser.Control("PCB"), this));
+  auto* ok = static_cast<QPushButton*>(MakeControl(kPortChooser.Control("OKBtn"), this));
   ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", this);
-  cancel->setObjectName("CancelBtn");
-  cancel->setGeometry(244, 48, 80, 27);
-  auto* label = new QLabel(QString::fromUtf8("Выберите последовательный порт"), this);
-  label->setObjectName("Label1");
-  label->setGeometry(8, 8, 201, 13);
-  label->setWordWrap(true);
+  auto* cancel = static_cast<QPushButton*>(MakeControl(kPortChooser.Control("CancelBtn"), this));
+  MakeControl(kPortChooser.Control("Label1"), this);
   setTabOrder(PCB, ok);
   setTabOrder(ok, cancel);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

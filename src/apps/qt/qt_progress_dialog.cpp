@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "qt_fonts.h"
 #include "qt_gauge.h"
-#include "shell/progress_form.h"
+#include "qt_layout.h"
+#include "shell/progress_form_layout.h"
 
 namespace qv::qt {
 
@@ -16,26 +16,12 @@ QtProgressDialog::QtProgressDialog(QWidget* main_window)
     : QDialog(main_window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowStaysOnTopHint) {
   setObjectName("ProgressForm");
-  setWindowTitle(TProgressForm::kCaption);
-  setFixedSize(261, 113);
-  QFont system("System", 10);
-  setFont(system);
-
-  ProgressLabel = new QLabel(QString::fromUtf8(TProgressForm::kDesignLabel), this);
-  ProgressLabel->setObjectName("ProgressLabel");
-  ProgressLabel->setGeometry(0, 0, 261, 41);
+  Place(this, kProgressForm);
+  ProgressLabel = static_cast<QLabel*>(MakeControl(kProgressForm.Control("ProgressLabel"), this));
   ProgressLabel->setAlignment(Qt::AlignCenter);
-  ProgressLabel->setWordWrap(true);
-  ProgressLabel->setFont(DesignFont());
-
-  ProgressGauge = new QtGauge(this);
-  ProgressGauge->setObjectName("ProgressGauge");
-  ProgressGauge->setGeometry(21, 48, 220, 25);
-
-  BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setGeometry(75, 80, 111, 25);
-  BitBtn1->setFont(DesignFont());
+  ProgressGauge = static_cast<QtGauge*>(MakeControl(kProgressForm.Control("ProgressGauge"), this));
+  BitBtn1 = static_cast<QPushButton*>(MakeControl(kProgressForm.Control("BitBtn1"), this));
+  BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   BitBtn1->setAutoDefault(false);
   connect(BitBtn1, &QPushButton::clicked, this, [this] {
     if (events_) events_->BitBtn1Click();

@@ -39,6 +39,8 @@ int RunApplication(const std::filesystem::path& executable, int show_command) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
+  // Before anything can load a library: none from this program's folder or the current one.
+  qv::platform::RestrictLibrarySearch();
   std::filesystem::path executable = qv::platform::ExecutablePath();
   // A second copy of the same executable ends at once, without a message.
   auto lock = qv::platform::AcquireInstanceLock(

@@ -10,11 +10,10 @@ constexpr const wchar_t* kClass = L"TGauge";
 
 }  // namespace
 
-Gauge::Gauge(HWND parent, Bounds bounds) {
+Gauge::Gauge(HWND parent) {
   RegisterWindowClassOnce(kClass, &Gauge::Proc, /*top_level=*/false);
-  window_ =
-      ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_BORDER, bounds.left, bounds.top, bounds.width,
-                        bounds.height, parent, nullptr, ::GetModuleHandleW(nullptr), this);
+  window_ = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_BORDER, 0, 0, 0, 0, parent, nullptr,
+                              ::GetModuleHandleW(nullptr), this);
 }
 
 void Gauge::SetProgress(int percent) {
@@ -38,6 +37,13 @@ LRESULT CALLBACK Gauge::Proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     return 0;
   }
   if (message == WM_ERASEBKGND) return 1;
+  // The percentage's font, as every control takes it from its form.
+  if (message == WM_SETFONT && self) {
+    self->font_ = reinterpret_cast<HFONT>(wparam);
+    if (LOWORD(lparam)) ::InvalidateRect(window, nullptr, FALSE);
+    return 0;
+  }
+  if (message == WM_GETFONT && self) return reinterpret_cast<LRESULT>(self->font_);
   return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -51,7 +57,7 @@ void Gauge::Paint(HDC dc) const {
 
   wchar_t text[8];
   std::swprintf(text, 8, L"%d%%", percent_);
-  HGDIOBJ old_font = ::SelectObject(dc, DesignFont());
+  HGDIOBJ old_font = ::SelectObject(dc, font_ ? font_ : ::GetStockObject(DEFAULT_GUI_FONT));
   ::SetBkMode(dc, TRANSPARENT);
   const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
   // Each part is drawn with the text clipped to it, so the text reads on either colour.

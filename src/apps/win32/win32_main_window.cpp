@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/win32/text_win32.h"
+#include "shell/main_window_layout.h"
+#include "win32_dpi.h"
 #include "win32_progress_dialog.h"
 #include "win32_resources.h"
 
@@ -20,31 +22,6 @@ constexpr int kFirstControlId = 101;
 
 constexpr int IdOf(std::string_view name) {
   return kFirstControlId + static_cast<int>(IndexOf(name));
-}
-
-// The window class and style that make a control of that kind.
-struct ControlClass {
-  const wchar_t* window_class;
-  DWORD style;
-};
-
-ControlClass ClassOf(ControlKind kind) {
-  switch (kind) {
-    case ControlKind::kCheckBox:
-      return {L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX};
-    case ControlKind::kPushButton:
-      return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON};
-    case ControlKind::kFrame:
-      return {L"BUTTON", BS_GROUPBOX};
-    case ControlKind::kLabel:
-      // A centred static control wraps its words in its box.
-      return {L"STATIC", SS_CENTER};
-    case ControlKind::kMemo:
-      return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER};
-    case ControlKind::kPicture:
-      return {L"STATIC", SS_OWNERDRAW};
-  }
-  return {L"STATIC", 0};
 }
 
 // "Description|pattern|..." as the common dialog wants it: pairs separated by zeros, ending in
@@ -70,9 +47,10 @@ Win32MainWindow::Win32MainWindow(platform::win32::Win32MessagePump& pump)
   window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"", style, CW_USEDEFAULT, CW_USEDEFAULT,
                               kMainFormClientWidth, kMainFormClientHeight, nullptr, nullptr,
                               ::GetModuleHandleW(nullptr), this);
-  ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(DesignFont()), FALSE);
-  SetClientSize(window_, kMainFormClientWidth, kMainFormClientHeight);
+  controls_ = std::make_unique<FormControls>(window_, kMainForm);
+  controls_->LayOut();
   CreateControls();
+  SetIcons();
   // Tab moves between the buttons as in a dialog.
   pump_.AddDialog(window_);
 }
@@ -80,19 +58,17 @@ Win32MainWindow::Win32MainWindow(platform::win32::Win32MessagePump& pump)
 Win32MainWindow::~Win32MainWindow() {
   pump_.RemoveDialog(window_);
   if (::IsWindow(window_)) ::DestroyWindow(window_);
+  for (HICON icon : icons_) {
+    if (icon) ::DestroyIcon(icon);
+  }
 }
 
 void Win32MainWindow::CreateControls() {
   // Frames come before the controls they hold: they are siblings here, placed under them, so
   // that the buttons' notifications reach the window. A control's bounds are its frame's origin
   // plus its own.
-  for (const ControlLayout& control : kMainFormLayout) {
-    ControlClass made = ClassOf(control.kind);
-    HFONT font = control.kind == ControlKind::kPicture ? nullptr : DesignFont(control.bold);
-    CreateControl(window_, made.window_class, std::string(control.text),
-                  made.style | (control.visible ? WS_VISIBLE : 0), WindowBounds(control),
-                  IdOf(control.name), font);
-  }
+  for (const ControlLayout& control : kMainFormLayout)
+    controls_->Make(control.name, IdOf(control.name));
   cbAuto = Control("cbAuto");
   bRS232 = Control("bRS232");
   bGetParams = Control("bGetParams");
@@ -102,7 +78,34 @@ void Win32MainWindow::CreateControls() {
 }
 
 HWND Win32MainWindow::Control(std::string_view name) const {
-  return ::GetDlgItem(window_, IdOf(name));
+  return (*controls_)[name];
+}
+
+void Win32MainWindow::FocusControl() {
+  // The remembered control while it can take the focus; else the first control Tab reaches.
+  HWND control = focused_;
+  if (!control || !::IsWindow(control) || !::IsWindowVisible(control) ||
+      !::IsWindowEnabled(control)) {
+    control = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+  }
+  if (control) ::SetFocus(control);
+}
+
+void Win32MainWindow::SetIcons() {
+  // The program's icon in the title bar (small) and for Alt+Tab (large), made for the window's
+  // resolution from the sizes the executable carries.
+  const int sizes[] = {SystemMetricAt(SM_CXICON, controls_->Dpi()),
+                       SystemMetricAt(SM_CXSMICON, controls_->Dpi())};
+  const WPARAM kinds[] = {ICON_BIG, ICON_SMALL};
+  for (int i = 0; i < 2; ++i) {
+    auto icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                                MAKEINTRESOURCEW(QV_ICON_RESOURCE), IMAGE_ICON,
+                                                sizes[i], sizes[i], LR_DEFAULTCOLOR));
+    if (!icon) continue;
+    ::SendMessageW(window_, WM_SETICON, kinds[i], reinterpret_cast<LPARAM>(icon));
+    if (icons_[i]) ::DestroyIcon(icons_[i]);
+    icons_[i] = icon;
+  }
 }
 
 int Win32MainWindow::ControlId(std::string_view name) {
@@ -143,6 +146,24 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // Labels on the form's face colour, as the frames are.
       ::SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_ACTIVATE:
+      // The control with the keyboard focus is remembered when another window takes over (the
+      // progress dialog, a box) and given the focus again when this one comes back, as a
+      // dialog's is.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = ::GetFocus();
+        if (focus && ::IsChild(window_, focus)) focused_ = focus;
+      }
+      return ::DefWindowProcW(window_, message, wparam, lparam);
+    case WM_SETFOCUS:
+      FocusControl();
+      return 0;
+    case WM_DPICHANGED:
+      // Moved to a monitor of another resolution: the layout, the fonts and the icons are made
+      // again for it; the picture follows its box when it is painted.
+      controls_->MoveToDpi(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      SetIcons();
+      return 0;
     case WM_CLOSE:
       OnClose();
       return 0;
@@ -200,6 +221,9 @@ void Win32MainWindow::SetRS232Enabled(bool enabled) {
 void Win32MainWindow::SetJobButtonsEnabled(bool enabled) {
   for (HWND button : {bGetParams, bLoadProg, bSetParams})
     ::EnableWindow(button, enabled);
+  // A job ends: the window came back while every button was disabled and kept the keyboard
+  // itself; it goes to the button that started the job.
+  if (enabled && ::GetFocus() == window_) FocusControl();
 }
 
 void Win32MainWindow::SetMemoLines(const std::vector<std::string>& lines) {

@@ -62,6 +62,8 @@ class Win32MainWindow final : public TMainFormView {
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
+  void SetIcons();
+  void FocusControl();
   void OnCommand(int id);
   void OnClose();
   void DrawPicture(const DRAWITEMSTRUCT& item);
@@ -73,6 +75,9 @@ class Win32MainWindow final : public TMainFormView {
   TMainForm* form_ = nullptr;
   HWND window_ = nullptr;
   bool shown_once_ = false;
+  std::unique_ptr<FormControls> controls_;
+  HICON icons_[2] = {};     // large, small
+  HWND focused_ = nullptr;  // the control that had the keyboard focus when the window was left
 
   HWND cbAuto = nullptr;
   HWND bRS232 = nullptr;

@@ -1,5 +1,8 @@
 #include "win32_port_chooser.h"
 
+#include "shell/port_chooser_layout.h"
+#include "win32_dpi.h"
+
 namespace qv::win32 {
 namespace {
 
@@ -16,26 +19,22 @@ bool Win32PortChooser::ShowModal(const std::vector<std::string>& entries, int& s
       ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), design.Get(), owner_,
                                 &Win32PortChooser::Proc, reinterpret_cast<LPARAM>(this));
   entries_ = nullptr;
+  controls_.reset();
   if (result != IDOK) return false;
   selected = selected_;
   return true;
 }
 
 void Win32PortChooser::CreateControls(HWND dialog) {
-  ::SetWindowTextW(dialog, Wide("Выбор номера порта").c_str());
-  ::SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(DesignFont()), FALSE);
-  SetClientSize(dialog, 337, 85);
+  ::SetWindowTextW(dialog, Wide(std::string(kPortChooser.caption)).c_str());
+  TakeOverDialogScaling(dialog);
+  controls_ = std::make_unique<FormControls>(dialog, kPortChooser);
+  controls_->LayOut();
   // Created in tab order: the list, OK, Cancel; the label takes no focus.
-  // A drop-down list's height includes its open list.
-  PCB = CreateControl(dialog, L"COMBOBOX", "",
-                      WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                      {224, 8, 105, 21 + 200}, kPcbId, DesignFont());
-  CreateControl(dialog, L"BUTTON", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                {152, 48, 80, 27}, IDOK, DesignFont());
-  CreateControl(dialog, L"BUTTON", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                {244, 48, 80, 27}, IDCANCEL, DesignFont());
-  CreateControl(dialog, L"STATIC", "Выберите последовательный порт", WS_VISIBLE | SS_LEFT,
-                {8, 8, 201, 13}, -1, DesignFont());
+  PCB = controls_->Make("PCB", kPcbId);
+  controls_->Make("OKBtn", IDOK);
+  controls_->Make("CancelBtn", IDCANCEL);
+  controls_->Make("Label1", -1);
   for (const std::string& entry : *entries_) {
     ::SendMessageW(PCB, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
   }
@@ -52,7 +51,12 @@ INT_PTR CALLBACK Win32PortChooser::Proc(HWND dialog, UINT message, WPARAM wparam
     return FALSE;
   }
   auto* self = reinterpret_cast<Win32PortChooser*>(::GetWindowLongPtrW(dialog, DWLP_USER));
-  if (!self || message != WM_COMMAND) return FALSE;
+  if (!self) return FALSE;
+  if (message == WM_DPICHANGED) {
+    self->controls_->MoveToDpi(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
   int id = LOWORD(wparam);
   if (id == IDOK) {
     self->selected_ = static_cast<int>(::SendMessageW(self->PCB, CB_GETCURSEL, 0, 0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class Win32PortChooser final : public TKV_RS232_SetNumDlg {
   const std::vector<std::string>* entries_ = nullptr;
   int selected_ = -1;
   HWND PCB = nullptr;
+  std::unique_ptr<FormControls> controls_;  // while the dialog is open
 };
 
 }  // namespace qv::win32

@@ -1,6 +1,9 @@
 #include "win32_progress_dialog.h"
 
-#include "shell/progress_form.h"
+#include <map>
+
+#include "shell/progress_form_layout.h"
+#include "win32_dpi.h"
 
 // After windows.h, which they need.
 #include <commctrl.h>
@@ -8,28 +11,35 @@
 namespace qv::win32 {
 namespace {
 
+// The glyph's size and the gap before it at the design resolution.
 constexpr int kGlyphSize = 16;
+constexpr int kGlyphMargin = 4;
 // The colour the image list's mask takes out, so that the button's face shows around the cross.
 constexpr COLORREF kGlyphKey = RGB(255, 0, 255);
 
-// A bold red cross on the key colour, drawn with GDI.
-HBITMAP CrossBitmap() {
+// A bold red cross on the key colour, drawn with GDI at `dpi`: at 96 a 16-pixel square with a
+// cross from (4, 4) to (11, 11), three pixels wide.
+HBITMAP CrossBitmap(int dpi) {
+  const int size = ScaleToDpi(kGlyphSize, dpi);
+  const int from = ScaleToDpi(4, dpi);
+  const int to = size - 1 - from;
   HDC screen = ::GetDC(nullptr);
   HDC dc = ::CreateCompatibleDC(screen);
-  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kGlyphSize, kGlyphSize);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, size, size);
   ::ReleaseDC(nullptr, screen);
   HGDIOBJ old_bitmap = ::SelectObject(dc, bitmap);
-  RECT all{0, 0, kGlyphSize, kGlyphSize};
+  RECT all{0, 0, size, size};
   HBRUSH key = ::CreateSolidBrush(kGlyphKey);
   ::FillRect(dc, &all, key);
   ::DeleteObject(key);
   LOGBRUSH red{BS_SOLID, RGB(208, 0, 0), 0};
-  HPEN pen = ::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, 3, &red, 0, nullptr);
+  HPEN pen = ::ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE,
+                            static_cast<DWORD>(ScaleToDpi(3, dpi)), &red, 0, nullptr);
   HGDIOBJ old_pen = ::SelectObject(dc, pen);
-  ::MoveToEx(dc, 4, 4, nullptr);
-  ::LineTo(dc, 11, 11);
-  ::MoveToEx(dc, 11, 4, nullptr);
-  ::LineTo(dc, 4, 11);
+  ::MoveToEx(dc, from, from, nullptr);
+  ::LineTo(dc, to, to);
+  ::MoveToEx(dc, to, from, nullptr);
+  ::LineTo(dc, from, to);
   ::SelectObject(dc, old_pen);
   ::DeleteObject(pen);
   ::SelectObject(dc, old_bitmap);
@@ -37,15 +47,18 @@ HBITMAP CrossBitmap() {
   return bitmap;
 }
 
-// The Cancel glyph of a bitmap button of the Cancel kind, made once for the program's life.
-HIMAGELIST CancelGlyph() {
-  static HIMAGELIST glyph = [] {
-    HIMAGELIST list = ::ImageList_Create(kGlyphSize, kGlyphSize, ILC_COLOR24 | ILC_MASK, 1, 0);
-    HBITMAP cross = CrossBitmap();
-    ::ImageList_AddMasked(list, cross, kGlyphKey);
+// The Cancel glyph of a bitmap button of the Cancel kind at `dpi`, made once per resolution for
+// the program's life.
+HIMAGELIST CancelGlyph(int dpi) {
+  static std::map<int, HIMAGELIST> glyphs;
+  HIMAGELIST& glyph = glyphs[dpi];
+  if (!glyph) {
+    int size = ScaleToDpi(kGlyphSize, dpi);
+    glyph = ::ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 1, 0);
+    HBITMAP cross = CrossBitmap(dpi);
+    ::ImageList_AddMasked(glyph, cross, kGlyphKey);
     ::DeleteObject(cross);
-    return list;
-  }();
+  }
   return glyph;
 }
 
@@ -58,9 +71,10 @@ Win32ProgressDialog::Win32ProgressDialog(HWND main_window, platform::win32::Win3
   dialog_ =
       ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), design.Get(), main_window,
                                    &Win32ProgressDialog::Proc, reinterpret_cast<LPARAM>(this));
-  ::SetWindowTextW(dialog_, Wide(TProgressForm::kCaption).c_str());
-  ::SendMessageW(dialog_, WM_SETFONT, reinterpret_cast<WPARAM>(SystemFont()), FALSE);
-  SetClientSize(dialog_, 261, 113);
+  ::SetWindowTextW(dialog_, Wide(std::string(kProgressForm.caption)).c_str());
+  TakeOverDialogScaling(dialog_);
+  controls_ = std::make_unique<FormControls>(dialog_, kProgressForm);
+  controls_->LayOut();
   CreateControls();
   pump_.AddDialog(dialog_);
 }
@@ -74,15 +88,20 @@ Win32ProgressDialog::~Win32ProgressDialog() {
 }
 
 void Win32ProgressDialog::CreateControls() {
-  ProgressLabel = CreateControl(dialog_, L"STATIC", TProgressForm::kDesignLabel,
-                                WS_VISIBLE | SS_CENTER, {0, 0, 261, 41}, -1, DesignFont());
-  ProgressGauge = std::make_unique<Gauge>(dialog_, Bounds{21, 48, 220, 25});
+  ProgressLabel = controls_->Make("ProgressLabel", -1);
+  ProgressGauge = std::make_unique<Gauge>(dialog_);
+  controls_->Adopt("ProgressGauge", ProgressGauge->Handle());
   ::ShowWindow(ProgressGauge->Handle(), SW_SHOWNA);
   // The button of the Cancel kind: its id is IDCANCEL, so Esc presses it while it can be seen.
-  BitBtn1 = CreateControl(dialog_, L"BUTTON", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                          {75, 80, 111, 25}, IDCANCEL, DesignFont());
+  BitBtn1 = controls_->Make("BitBtn1", IDCANCEL);
+  SetGlyph();
+}
+
+void Win32ProgressDialog::SetGlyph() {
   // The glyph beside the caption, as a bitmap button of the Cancel kind shows it.
-  BUTTON_IMAGELIST image{CancelGlyph(), {4, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+  int dpi = controls_->Dpi();
+  BUTTON_IMAGELIST image{
+      CancelGlyph(dpi), {ScaleToDpi(kGlyphMargin, dpi), 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
   if (image.himl) ::SendMessageW(BitBtn1, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
 }
 
@@ -127,6 +146,10 @@ INT_PTR CALLBACK Win32ProgressDialog::Proc(HWND dialog, UINT message, WPARAM wpa
           self->events_->EscapePressed();
         }
       }
+      return TRUE;
+    case WM_DPICHANGED:
+      self->controls_->MoveToDpi(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      self->SetGlyph();
       return TRUE;
     case WM_CLOSE:
       // The dialog closes only when its job frees it.

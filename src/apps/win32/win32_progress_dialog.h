@@ -29,11 +29,13 @@ class Win32ProgressDialog final : public TProgressFormView {
  private:
   static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
+  void SetGlyph();
 
   HWND main_window_;
   platform::win32::Win32MessagePump& pump_;
   TProgressFormEvents* events_ = nullptr;
   HWND dialog_ = nullptr;
+  std::unique_ptr<FormControls> controls_;
   HWND ProgressLabel = nullptr;
   std::unique_ptr<Gauge> ProgressGauge;
   HWND BitBtn1 = nullptr;

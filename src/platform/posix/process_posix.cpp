@@ -33,6 +33,11 @@ std::string LockPath(const std::string& executable_file_name) {
 
 }  // namespace
 
+void RestrictLibrarySearch() {
+  // Nothing to do: the dynamic loader searches the system's library paths and those the
+  // executable names itself, never the current folder or the executable's own.
+}
+
 std::filesystem::path ExecutablePath() {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -1,7 +1,6 @@
 #include "platform/clock.h"
+#include "platform/win32/fine_timer_win32.h"
 #include "platform/win32/windows_api.h"
-
-#include <mmsystem.h>
 
 namespace qv::platform {
 namespace {
@@ -24,13 +23,12 @@ class Win32Clock final : public Clock {
     if (ms <= 0) return;
     // Sleep rounds up to the system timer's period; ask for 1 ms resolution for this sleep so
     // that the link's 50 ms pause between attempts lasts 50 ms, not 62.
-    ::timeBeginPeriod(1);
+    win32::FineTimer fine;
     while (ms > 0) {
       DWORD step = ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(ms);
       ::Sleep(step);
       ms -= step;
     }
-    ::timeEndPeriod(1);
   }
 
  private:

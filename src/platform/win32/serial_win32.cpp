@@ -16,10 +16,9 @@
 #include <cctype>
 
 #include "platform/serial_device.h"
+#include "platform/win32/fine_timer_win32.h"
 #include "platform/win32/win32_error.h"
 #include "platform/win32/windows_api.h"
-
-#include <mmsystem.h>
 
 namespace qv::platform {
 namespace win32 {
@@ -87,16 +86,11 @@ class Overlapped {
 
 class Win32SerialPort final : public SerialPort {
  public:
-  explicit Win32SerialPort(HANDLE handle) : handle_(handle) {
-    // While a port is open the link measures time-outs of a few milliseconds; ask the system
-    // timer for 1 ms resolution for as long as the port is held.
-    ::timeBeginPeriod(1);
-  }
+  explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
 
   ~Win32SerialPort() override {
     CancelPendingRead();
     ::CloseHandle(handle_);
-    ::timeEndPeriod(1);
   }
 
   bool Ok() const { return io_.Ok() && wait_.Ok(); }
@@ -292,6 +286,9 @@ class Win32SerialPort final : public SerialPort {
   }
 
   HANDLE handle_;
+  // While a port is open the link measures time-outs of a few milliseconds: 1 ms timer
+  // resolution for as long as the port is held.
+  FineTimer fine_timer_;
   Overlapped io_;
   Overlapped wait_;
   uint8_t byte_ = 0;  // the wait's pending read writes here
