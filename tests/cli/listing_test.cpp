@@ -90,6 +90,21 @@ TEST(ListPorts, NamesPresentPortsAndPicksWhatTheSearchWouldOpen) {
   EXPECT_FALSE(f.serial.Line(5)->is_open) << "the listing leaves the port closed";
 }
 
+// A line's search passes over the port another program holds, where --auto's would stop at it.
+TEST(ListPorts, ALinesSearchPassesOverAHeldPort) {
+  ListPortsFixture f;
+  f.serial.held_ports_present = true;  // as on Linux
+  f.serial.Line(3)->held_elsewhere = true;
+  f.registry.entries = {{"a", "Holtek (COM3)"}, {"b", "Holtek (COM5)"}};
+  EXPECT_EQ(SearchAsAutoWould(f.serial, f.registry, f.clock).number, 3);
+  AutoPick line = SearchAsAutoWould(f.serial, f.registry, f.clock, HeldPorts::kPassOver);
+  EXPECT_EQ(line.kind, AutoPick::Kind::kPort);
+  EXPECT_EQ(line.number, 5);
+  f.serial.Line(5)->held_elsewhere = true;
+  EXPECT_EQ(SearchAsAutoWould(f.serial, f.registry, f.clock, HeldPorts::kPassOver).kind,
+            AutoPick::Kind::kNone);
+}
+
 TEST(ListPorts, AutoLineWhenTheSearchFindsNothingOrStops) {
   ListPortsFixture f;
   f.registry.entries = {{"a", "Other vendor (COM3)"}};

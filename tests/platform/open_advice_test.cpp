@@ -37,7 +37,9 @@ TEST(OpenAdvice, ReasonsAUserCanActOn) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(OpenAdvice("/nonexistent/ttyACM0", row.ec), row.advice) << row.ec.message();
+    EXPECT_EQ(HeldElsewhere(row.ec), row.advice == kHeld) << row.ec.message();
   }
+  EXPECT_TRUE(HeldElsewhere(std::make_error_code(std::errc::device_or_resource_busy)));
 }
 
 // The node's group is named, with the command that puts the user in it; root's group never is.

@@ -41,7 +41,7 @@ std::string Field(const std::string& text) {
 }  // namespace
 
 AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceRegistry& registry,
-                           platform::Clock& clock) {
+                           platform::Clock& clock, HeldPorts held) {
   // The search's own messages are not shown: its result is the pick.
   QuietMessages quiet;
   platform::NullMessagePump pump;
@@ -49,7 +49,7 @@ AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceReg
   std::vector<std::string> instances;
   AutoPick pick;
   try {
-    if (FindDevicePort(true, link, registry, instances)) {
+    if (FindDevicePort(true, link, registry, instances, held)) {
       pick.kind = AutoPick::Kind::kPort;
       pick.number = link.PortNumber;
       pick.path = serial.DevicePath(link.PortNumber);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/device_discovery.h"
+
 namespace qv::platform {
 class Clock;
 class DeviceRegistry;
@@ -38,9 +40,11 @@ struct PortsReport {
 PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry* registry,
                       platform::Clock& clock);
 
-// Runs the automatic search as --auto would, quietly, and says which port it took.
+// Runs the automatic search as --auto would, quietly, and says which port it took. With
+// HeldPorts::kPassOver (a production line's search) a port that another program holds is passed
+// over and the search goes on.
 AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceRegistry& registry,
-                           platform::Clock& clock);
+                           platform::Clock& clock, HeldPorts held = HeldPorts::kTake);
 
 // The listing, one line per present port and a last line for the automatic search, fields
 // separated by a tab:

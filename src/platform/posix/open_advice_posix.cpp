@@ -28,6 +28,12 @@ bool IsSystemError(const std::error_code& ec) {
 
 }  // namespace
 
+bool HeldElsewhere(const std::error_code& ec) {
+  if (!IsSystemError(ec)) return false;
+  const int code = ec.value();
+  return code == EBUSY || code == EAGAIN || code == EWOULDBLOCK;
+}
+
 std::string OpenAdvice(const std::string& path, const std::error_code& ec) {
   if (!IsSystemError(ec)) return {};
   const int code = ec.value();
@@ -42,7 +48,7 @@ std::string OpenAdvice(const std::string& path, const std::error_code& ec) {
     }
     return advice;
   }
-  if (code == EBUSY || code == EAGAIN || code == EWOULDBLOCK) {
+  if (HeldElsewhere(ec)) {
     return "another program holds the port (a terminal program, ModemManager, a second copy of "
            "this tool); close it and try again";
   }
