@@ -35,15 +35,19 @@ TEST(DevicePathFromArgument, BarePortNamesGetTheDevicePrefixOnWindowsOnly) {
 }
 
 TEST(FormatPortsListing, OneTabSeparatedLinePerPortThenTheAutoLine) {
-  std::vector<PortRow> rows = {{1, "/dev/ttyACM0", "Holtek USB-UART (COM1)"},
-                               {17, "/dev/ttyUSB0", ""},
-                               {3, "/dev/pts/4", "odd\tname\n"}};
+  const std::string socket = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0";
+  std::vector<PortRow> rows = {
+      {1, "/dev/ttyACM0", "Holtek USB-UART (COM1)", "1-2:1.0", socket, "HT0042"},
+      {2, "/dev/ttyACM1", "Holtek USB-UART (COM2)", "1-3:1.0", socket, ""},
+      {17, "/dev/ttyUSB0", "", "", "", ""},
+      {3, "/dev/pts/4", "odd\tname\n", "", "", ""}};
   AutoPick pick{AutoPick::Kind::kPort, 1, "/dev/ttyACM0", {}};
   EXPECT_EQ(FormatPortsListing(rows, pick),
-            "COM1\t/dev/ttyACM0\tHoltek USB-UART (COM1)\n"
-            "COM17\t/dev/ttyUSB0\t-\n"
-            "COM3\t/dev/pts/4\todd name \n"
-            "auto\tCOM1\t/dev/ttyACM0\n");
+            "COM1\t/dev/ttyACM0\tHoltek USB-UART (COM1)\t" + socket + "\tHT0042\n" +
+                "COM2\t/dev/ttyACM1\tHoltek USB-UART (COM2)\t" + socket + "\t-\n" +
+                "COM17\t/dev/ttyUSB0\t-\t-\t-\n"
+                "COM3\t/dev/pts/4\todd name \t-\t-\n"
+                "auto\tCOM1\t/dev/ttyACM0\n");
 }
 
 TEST(FormatPortsListing, AutoLineWithoutAPort) {
@@ -88,6 +92,24 @@ TEST(ListPorts, NamesPresentPortsAndPicksWhatTheSearchWouldOpen) {
   EXPECT_EQ(report.pick.number, 5);
   EXPECT_EQ(report.pick.path, "fake:COM5");
   EXPECT_FALSE(f.serial.Line(5)->is_open) << "the listing leaves the port closed";
+}
+
+// Each port named by a USB entry carries that entry's socket and serial number, for a fixture's
+// line to be bound to.
+TEST(ListPorts, DevicePortsCarryTheirEntrysSocketAndSerialNumber) {
+  ListPortsFixture f;
+  f.registry.entries = {{"1-2:1.0", "Holtek USB-UART (COM5)"}, {"1-3:1.0", "Holtek (COM3)"}};
+  f.registry.details["1-2:1.0"] = {"COM5", "HT0042", "/dev/serial/by-path/x-usb-0:2:1.0"};
+  f.registry.details["1-3:1.0"] = {"COM3", "", "/dev/serial/by-path/x-usb-0:3:1.0"};
+  PortsReport report = ListPorts(f.serial, &f.registry, f.clock);
+  ASSERT_EQ(report.rows.size(), 3u);
+  EXPECT_EQ(report.rows[0].instance, "1-3:1.0");
+  EXPECT_EQ(report.rows[0].socket, "/dev/serial/by-path/x-usb-0:3:1.0");
+  EXPECT_EQ(report.rows[0].serial_number, "");
+  EXPECT_EQ(report.rows[1].instance, "1-2:1.0");
+  EXPECT_EQ(report.rows[1].socket, "/dev/serial/by-path/x-usb-0:2:1.0");
+  EXPECT_EQ(report.rows[1].serial_number, "HT0042");
+  EXPECT_EQ(report.rows[2].socket, "") << "COM17: no entry of the device";
 }
 
 // A line's search passes over the port another program holds, where --auto's would stop at it.

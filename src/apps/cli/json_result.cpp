@@ -18,12 +18,20 @@ json Areas(const std::vector<AreaFact>& areas) {
   return list;
 }
 
+// A text that may be missing: null when empty.
+json TextOrNull(const std::string& text) {
+  return text.empty() ? json(nullptr) : json(text);
+}
+
 json Ports(const PortsReport& report) {
   json list = json::array();
   for (const PortRow& row : report.rows) {
     list.push_back({{"port", platform::ComName(row.number)},
                     {"path", row.path},
-                    {"name", row.friendly_name.empty() ? json(nullptr) : json(row.friendly_name)}});
+                    {"name", TextOrNull(row.friendly_name)},
+                    {"instance", TextOrNull(row.instance)},
+                    {"socket", TextOrNull(row.socket)},
+                    {"serial_number", TextOrNull(row.serial_number)}});
   }
   return list;
 }

@@ -13,15 +13,20 @@
 namespace qv::cli {
 namespace {
 
-// The friendly names of the device's USB entries by the port they name; entries whose names
-// cannot be read or name no port are left out of the listing.
-void AddFriendlyNames(platform::DeviceRegistry& registry, std::vector<PortRow>& rows) {
+// The device's USB entries by the port they name: friendly name and details. Entries whose
+// names cannot be read or name no port are left out of the listing.
+void AddUsbEntries(platform::DeviceRegistry& registry, std::vector<PortRow>& rows) {
   for (const auto& instance : registry.InstanceNames()) {
     try {
       std::string name = registry.FriendlyName(instance).value_or("");
       std::optional<int> n = PortOfFriendlyName(name);
       for (auto& row : rows) {
-        if (n && row.number == *n && row.friendly_name.empty()) row.friendly_name = name;
+        if (!n || row.number != *n || !row.friendly_name.empty()) continue;
+        platform::InstanceDetails details = registry.Details(instance);
+        row.friendly_name = name;
+        row.instance = instance;
+        row.socket = details.socket;
+        row.serial_number = details.serial_number;
       }
     } catch (const Exception&) {
       // The search stops at such an entry with its text, which the auto line shows.
@@ -66,11 +71,15 @@ PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry
                       platform::Clock& clock) {
   PortsReport report;
   for (int n = 1; n <= platform::kMaxPort; ++n) {
-    if (serial.Probe(n)) report.rows.push_back({n, serial.DevicePath(n), {}});
+    if (!serial.Probe(n)) continue;
+    PortRow row;
+    row.number = n;
+    row.path = serial.DevicePath(n);
+    report.rows.push_back(row);
   }
   report.pick.kind = AutoPick::Kind::kUnavailable;
   if (registry) {
-    AddFriendlyNames(*registry, report.rows);
+    AddUsbEntries(*registry, report.rows);
     report.pick = SearchAsAutoWould(serial, *registry, clock);
   }
   return report;
@@ -80,7 +89,8 @@ std::string FormatPortsListing(const std::vector<PortRow>& rows, const AutoPick&
   std::string out;
   for (const auto& row : rows) {
     out += platform::ComName(row.number) + '\t' + Field(row.path) + '\t' +
-           Field(row.friendly_name) + '\n';
+           Field(row.friendly_name) + '\t' + Field(row.socket) + '\t' + Field(row.serial_number) +
+           '\n';
   }
   out += "auto\t";
   switch (pick.kind) {

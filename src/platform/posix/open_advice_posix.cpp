@@ -48,6 +48,13 @@ std::string OpenAdvice(const std::string& path, const std::error_code& ec) {
     }
     return advice;
   }
+  if (code == ENOENT) {
+    // Named by its socket (/dev/serial/by-path/...) or by its tty, a device's port is there only
+    // while the device is plugged in: the link and the node come and go with it.
+    return "no device is plugged in there now (a device's port, and its socket's link in "
+           "/dev/serial/by-path, come and go with it); quorvane-cli ports lists the ports and "
+           "sockets there are";
+  }
   if (HeldElsewhere(ec)) {
     return "another program holds the port (a terminal program, ModemManager, a second copy of "
            "this tool); close it and try again";
