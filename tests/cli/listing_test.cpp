@@ -76,40 +76,37 @@ struct ListPortsFixture {
   ListedRegistry registry;
 };
 
+// Each present port is named after the USB entry that names it, with that entry's socket and
+// serial number, for a fixture's line to be bound to.
 TEST(ListPorts, NamesPresentPortsAndPicksWhatTheSearchWouldOpen) {
   ListPortsFixture f;
   f.registry.entries = {{"a", "Holtek USB-UART (COM7)"},  // a stale entry: COM7 is absent
-                        {"b", "Holtek USB-UART (COM5)"},
-                        {"c", "Holtek USB-UART (COM3)"}};
+                        {"1-2:1.0", "Holtek USB-UART (COM5)"},
+                        {"1-3:1.0", "Holtek USB-UART (COM3)"}};
+  f.registry.details["1-2:1.0"] = {"COM5", "HT0042", "/dev/serial/by-path/x-usb-0:2:1.0"};
+  f.registry.details["1-3:1.0"] = {"COM3", "", "/dev/serial/by-path/x-usb-0:3:1.0"};
   PortsReport report = ListPorts(f.serial, &f.registry, f.clock);
-  ASSERT_EQ(report.rows.size(), 3u);
-  EXPECT_EQ(report.rows[0].friendly_name, "Holtek USB-UART (COM3)");
-  EXPECT_EQ(report.rows[1].friendly_name, "Holtek USB-UART (COM5)");
-  EXPECT_EQ(report.rows[2].friendly_name, "");
-  EXPECT_EQ(report.rows[2].path, "fake:COM17");
+  const std::vector<PortRow> rows = {
+      {3, "fake:COM3", "Holtek USB-UART (COM3)", "1-3:1.0", "/dev/serial/by-path/x-usb-0:3:1.0",
+       ""},
+      {5, "fake:COM5", "Holtek USB-UART (COM5)", "1-2:1.0", "/dev/serial/by-path/x-usb-0:2:1.0",
+       "HT0042"},
+      {17, "fake:COM17", "", "", "", ""}};
+  ASSERT_EQ(report.rows.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].number);
+    EXPECT_EQ(report.rows[i].number, rows[i].number);
+    EXPECT_EQ(report.rows[i].path, rows[i].path);
+    EXPECT_EQ(report.rows[i].friendly_name, rows[i].friendly_name);
+    EXPECT_EQ(report.rows[i].instance, rows[i].instance);
+    EXPECT_EQ(report.rows[i].socket, rows[i].socket);
+    EXPECT_EQ(report.rows[i].serial_number, rows[i].serial_number);
+  }
   // The first listed entry whose port is present now wins, as in the main window's search.
   EXPECT_EQ(report.pick.kind, AutoPick::Kind::kPort);
   EXPECT_EQ(report.pick.number, 5);
   EXPECT_EQ(report.pick.path, "fake:COM5");
   EXPECT_FALSE(f.serial.Line(5)->is_open) << "the listing leaves the port closed";
-}
-
-// Each port named by a USB entry carries that entry's socket and serial number, for a fixture's
-// line to be bound to.
-TEST(ListPorts, DevicePortsCarryTheirEntrysSocketAndSerialNumber) {
-  ListPortsFixture f;
-  f.registry.entries = {{"1-2:1.0", "Holtek USB-UART (COM5)"}, {"1-3:1.0", "Holtek (COM3)"}};
-  f.registry.details["1-2:1.0"] = {"COM5", "HT0042", "/dev/serial/by-path/x-usb-0:2:1.0"};
-  f.registry.details["1-3:1.0"] = {"COM3", "", "/dev/serial/by-path/x-usb-0:3:1.0"};
-  PortsReport report = ListPorts(f.serial, &f.registry, f.clock);
-  ASSERT_EQ(report.rows.size(), 3u);
-  EXPECT_EQ(report.rows[0].instance, "1-3:1.0");
-  EXPECT_EQ(report.rows[0].socket, "/dev/serial/by-path/x-usb-0:3:1.0");
-  EXPECT_EQ(report.rows[0].serial_number, "");
-  EXPECT_EQ(report.rows[1].instance, "1-2:1.0");
-  EXPECT_EQ(report.rows[1].socket, "/dev/serial/by-path/x-usb-0:2:1.0");
-  EXPECT_EQ(report.rows[1].serial_number, "HT0042");
-  EXPECT_EQ(report.rows[2].socket, "") << "COM17: no entry of the device";
 }
 
 // A line's search passes over the port another program holds, where --auto's would stop at it.
