@@ -18,11 +18,6 @@ json Areas(const std::vector<AreaFact>& areas) {
   return list;
 }
 
-// A text that may be missing: null when empty.
-json TextOrNull(const std::string& text) {
-  return text.empty() ? json(nullptr) : json(text);
-}
-
 json Ports(const PortsReport& report) {
   json list = json::array();
   for (const PortRow& row : report.rows) {
@@ -58,7 +53,19 @@ std::string Dump(const json& object) {
 
 }  // namespace
 
+json TextOrNull(const std::string& text) {
+  return text.empty() ? json(nullptr) : json(text);
+}
+
+std::string JsonLine(const json& object) {
+  return Dump(object);
+}
+
 std::string RenderJson(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
+  return Dump(ResultObject(r, exit_status, elapsed_ms));
+}
+
+json ResultObject(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
   json out = {{"command", r.command},
               {"ok", exit_status == 0},
               {"exit", exit_status},
@@ -93,7 +100,7 @@ std::string RenderJson(const CommandResult& r, int exit_status, int64_t elapsed_
   }
   out["message"] = r.message ? json(*r.message) : json(nullptr);
   if (r.problem) out["problem"] = *r.problem;
-  return Dump(out);
+  return out;
 }
 
 std::string RenderUsageErrorJson(const std::string& problem, int exit_status) {
