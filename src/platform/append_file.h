@@ -9,8 +9,9 @@ namespace qv::platform {
 
 // A file that records are added to at its end, which other processes may add to at the same
 // time: several production lines sharing one journal. Each record goes to the system in one
-// write at the end of the file as it is at that moment (POSIX: O_APPEND; Windows: a handle with
-// only FILE_APPEND_DATA), so one process's record never lands inside another's.
+// write at the end of the file as it is at that moment (POSIX: O_APPEND; Windows: a handle that
+// may only append, the writers taking turns through a lock that every file system keeps, since
+// not every one appends in one step), so one process's record never lands inside another's.
 class AppendFile {
  public:
   virtual ~AppendFile() = default;
