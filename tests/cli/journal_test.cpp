@@ -44,7 +44,11 @@ DeviceRecord SampleDevice() {
   r.time = {2026, 2, 3, 9, 5, 7, 180};
   r.pid = 4242;
   r.sequence = 3;
-  r.port = {"COM1", "/dev/ttyACM0", "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0", "1-2:1.0",
+  r.port = {1,
+            "/dev/ttyACM0",
+            "Holtek USB Virtual Serial (COM1)",
+            "1-2:1.0",
+            "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0",
             ""};
   r.files = {{"backup", "out/2026_02_03_09_05.prmz"}};
   r.result.command = "backup";
@@ -91,6 +95,7 @@ TEST(Journal, AFailedDeviceAndTextsThatAreNotUtf8) {
   d.result.message = "RS232. Нет связи.";
   d.result.problem = "cannot open \xff\xfe";
   d.port.path = "/dev/tty\xc0";
+  d.port.number = 0;
   json r = json::parse(RenderDeviceRecord(d));
   EXPECT_EQ(r["ok"], false);
   EXPECT_EQ(r["exit"], 1);
@@ -98,6 +103,7 @@ TEST(Journal, AFailedDeviceAndTextsThatAreNotUtf8) {
   EXPECT_EQ(r["files"], json::array());
   EXPECT_EQ(r["problem"], "cannot open \xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(r["path"], "/dev/tty\xEF\xBF\xBD");
+  EXPECT_TRUE(r["port"].is_null()) << "a port outside the port table";
 }
 
 TEST(Journal, SummaryRecordGivesTheCountsAndThePace) {

@@ -86,12 +86,11 @@ TEST(ListPorts, NamesPresentPortsAndPicksWhatTheSearchWouldOpen) {
   f.registry.details["1-2:1.0"] = {"COM5", "HT0042", "/dev/serial/by-path/x-usb-0:2:1.0"};
   f.registry.details["1-3:1.0"] = {"COM3", "", "/dev/serial/by-path/x-usb-0:3:1.0"};
   PortsReport report = ListPorts(f.serial, &f.registry, f.clock);
-  const std::vector<PortRow> rows = {
-      {3, "fake:COM3", "Holtek USB-UART (COM3)", "1-3:1.0", "/dev/serial/by-path/x-usb-0:3:1.0",
-       ""},
-      {5, "fake:COM5", "Holtek USB-UART (COM5)", "1-2:1.0", "/dev/serial/by-path/x-usb-0:2:1.0",
-       "HT0042"},
-      {17, "fake:COM17", "", "", "", ""}};
+  const std::vector<PortRow> rows = {{3, "fake:COM3", "Holtek USB-UART (COM3)", "1-3:1.0",
+                                      "/dev/serial/by-path/x-usb-0:3:1.0", ""},
+                                     {5, "fake:COM5", "Holtek USB-UART (COM5)", "1-2:1.0",
+                                      "/dev/serial/by-path/x-usb-0:2:1.0", "HT0042"},
+                                     {17, "fake:COM17", "", "", "", ""}};
   ASSERT_EQ(report.rows.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].number);
@@ -107,6 +106,20 @@ TEST(ListPorts, NamesPresentPortsAndPicksWhatTheSearchWouldOpen) {
   EXPECT_EQ(report.pick.number, 5);
   EXPECT_EQ(report.pick.path, "fake:COM5");
   EXPECT_FALSE(f.serial.Line(5)->is_open) << "the listing leaves the port closed";
+}
+
+// What a line's journal says of the port a device was served on: the row the listing gives it.
+TEST(DescribePort, TheListingsRowOfOnePort) {
+  ListPortsFixture f;
+  f.registry.entries = {{"1-2:1.0", "Holtek USB-UART (COM5)"}};
+  f.registry.details["1-2:1.0"] = {"COM5", "HT0042", "/dev/serial/by-path/x-usb-0:2:1.0"};
+  PortRow row = DescribePort(f.serial, &f.registry, 5);
+  EXPECT_EQ(row.number, 5);
+  EXPECT_EQ(row.path, "fake:COM5");
+  EXPECT_EQ(row.instance, "1-2:1.0");
+  EXPECT_EQ(row.socket, "/dev/serial/by-path/x-usb-0:2:1.0");
+  EXPECT_EQ(row.serial_number, "HT0042");
+  EXPECT_EQ(DescribePort(f.serial, nullptr, 5).instance, "") << "no registry, no entry";
 }
 
 // A line's search passes over the port another program holds, where --auto's would stop at it.

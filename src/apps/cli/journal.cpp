@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/append_file.h"
+#include "platform/port_name.h"
 
 namespace qv::cli {
 namespace {
@@ -36,7 +37,7 @@ std::string IsoLocalTime(const platform::ZonedTime& t) {
 std::string RenderDeviceRecord(const DeviceRecord& r) {
   json out = Head("device", r.time, r.pid);
   out["sequence"] = r.sequence;
-  out["port"] = TextOrNull(r.port.name);
+  out["port"] = r.port.number ? json(platform::ComName(r.port.number)) : json(nullptr);
   out["path"] = TextOrNull(r.port.path);
   out["socket"] = TextOrNull(r.port.socket);
   out["instance"] = TextOrNull(r.port.instance);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/cli/json_result.h"
+#include "apps/cli/ports_listing.h"
 #include "platform/local_time.h"
 
 namespace qv::platform {
@@ -20,16 +21,6 @@ namespace qv::cli {
 // its end (docs/json.md). Its format is written down here once, for the line that writes it and
 // for the tests and tools that read it.
 
-// Where a device was served: its port, and what the system knows of the port's USB entry. Each
-// text is empty where there is nothing to say, and null in the record.
-struct JournalPort {
-  std::string name;           // "COMn", where the port table names the port
-  std::string path;           // the device path opened
-  std::string socket;         // the name that stays with the USB socket (Linux: by-path link)
-  std::string instance;       // the USB entry (Linux: the interface's sysfs name)
-  std::string serial_number;  // the device's USB serial number
-};
-
 // A file that a device's job wrote. kind: "backup" or "safety_copy".
 struct WrittenFile {
   std::string kind;
@@ -41,7 +32,10 @@ struct DeviceRecord {
   platform::ZonedTime time;  // when its job ended
   int64_t pid = 0;           // the line process
   uint32_t sequence = 0;     // the device's number in the run, from 1
-  JournalPort port;
+  // Where it was served (DescribePort): the port's number (0: none in the port table), its
+  // device path, and its USB entry's name, socket and serial number; an empty text is null in
+  // the record, and the friendly name is not written.
+  PortRow port;
   std::vector<WrittenFile> files;
   // What --json would say of the job on this device; elapsed_ms is the device's time, from its
   // first answer to the end of its job.

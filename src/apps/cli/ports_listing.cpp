@@ -34,6 +34,14 @@ void AddUsbEntries(platform::DeviceRegistry& registry, std::vector<PortRow>& row
   }
 }
 
+// A port's row before the USB entries are looked at: its number and device path.
+PortRow PortRowOf(platform::SerialPlatform& serial, int n) {
+  PortRow row;
+  row.number = n;
+  row.path = serial.DevicePath(n);
+  return row;
+}
+
 std::string Field(const std::string& text) {
   if (text.empty()) return "-";
   std::string out = text;
@@ -67,15 +75,17 @@ AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceReg
   return pick;
 }
 
+PortRow DescribePort(platform::SerialPlatform& serial, platform::DeviceRegistry* registry, int n) {
+  std::vector<PortRow> rows = {PortRowOf(serial, n)};
+  if (registry) AddUsbEntries(*registry, rows);
+  return rows.front();
+}
+
 PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry* registry,
                       platform::Clock& clock) {
   PortsReport report;
   for (int n = 1; n <= platform::kMaxPort; ++n) {
-    if (!serial.Probe(n)) continue;
-    PortRow row;
-    row.number = n;
-    row.path = serial.DevicePath(n);
-    report.rows.push_back(row);
+    if (serial.Probe(n)) report.rows.push_back(PortRowOf(serial, n));
   }
   report.pick.kind = AutoPick::Kind::kUnavailable;
   if (registry) {

@@ -47,6 +47,11 @@ struct PortsReport {
 PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry* registry,
                       platform::Clock& clock);
 
+// Port n as the listing describes it: its device path, and the device's USB entry naming it with
+// that entry's details (none without a registry). What a line's journal says of the port it
+// served a device on.
+PortRow DescribePort(platform::SerialPlatform& serial, platform::DeviceRegistry* registry, int n);
+
 // Runs the automatic search as --auto would, quietly, and says which port it took. With
 // HeldPorts::kPassOver (a production line's search) a port that another program holds is passed
 // over and the search goes on.
