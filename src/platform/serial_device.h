@@ -27,6 +27,11 @@ inline bool ProbeSerialDevice(const std::string& path) {
   return ProbeSerialDevice(path, ec);
 }
 
+// Whether an open failed because another program holds the port: the system's own codes for it
+// (POSIX: EBUSY from the exclusive flag, EWOULDBLOCK from the lock; Windows: access denied,
+// sharing violation, busy), or std::errc::device_or_resource_busy on any system.
+bool HeldElsewhere(const std::error_code& ec);
+
 // What the user can do about a device at path that could not be opened or found for this
 // reason, as a clause to follow the system's words in a message; empty when those say it all.
 std::string OpenAdvice(const std::string& path, const std::error_code& ec);

@@ -10,8 +10,7 @@ namespace {
 
 using namespace device::frame;
 
-// The serial text at the start of block 0 and the head record behind it.
-constexpr char kSerial[] = "QV-HT32 SN004512";
+// The head record behind the serial text at the start of block 0.
 constexpr uint8_t kHeadRecord[4] = {0x11, 0x22, 0x33, 0x44};
 constexpr uint8_t kFirmwareVersionByte = 0x05;
 
@@ -53,8 +52,8 @@ DeviceModel::Settings DeviceModel::DefaultSettings() {
   Settings s{};
   for (size_t a = 0; a < kSettingsBytes; ++a)
     s[a] = DefaultSettingsByte(a);
-  std::memcpy(s.data(), kSerial, 16);
-  std::memcpy(s.data() + 16, kHeadRecord, 4);
+  std::memcpy(s.data(), kDefaultSerial, kSerialBytes);
+  std::memcpy(s.data() + kSerialBytes, kHeadRecord, 4);
   std::vector<StoreRecord> areas = DefaultAreas();
   s[kFatAddress] = static_cast<uint8_t>(areas.size());
   s[kFatAddress + 1] = kFirmwareVersionByte;

@@ -59,6 +59,11 @@ class DeviceModel {
   using Settings = std::array<uint8_t, kSettingsBytes>;
   using Page = std::array<uint8_t, kPageBytes>;
 
+  // The serial text in the first 16 bytes of block 0 of DefaultSettings: a prefix, then the
+  // serial number in six digits.
+  static constexpr char kDefaultSerial[] = "QV-HT32 SN004512";
+  static constexpr size_t kSerialBytes = 16;
+
   // Starts with type 0x21, version 0x0405 and DefaultSettings().
   DeviceModel();
 

@@ -287,7 +287,7 @@ TEST_F(CliEndToEnd, PortTableFromTheIniBesideTheExecutable) {
 
   ChildResult ports = Cli({"ports"}, options);
   EXPECT_EQ(ports.exit_code, 0) << ports.err;
-  EXPECT_NE(ports.out.find("COM3\t" + Pty() + "\t-\n"), std::string::npos) << ports.out;
+  EXPECT_NE(ports.out.find("COM3\t" + Pty() + "\t-\t-\t-\n"), std::string::npos) << ports.out;
   EXPECT_TRUE(ports.out.ends_with("auto\tnone\n")) << ports.out;
 
   ChildResult id = Cli({"--port", "3", "--connect-timeout", "5", "identify"}, options);

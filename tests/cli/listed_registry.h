@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@ namespace qv::cli {
 // The device's USB entries, in the order the system lists them.
 struct ListedRegistry final : platform::DeviceRegistry {
   std::vector<std::pair<std::string, std::string>> entries;  // instance, friendly name
+  std::map<std::string, platform::InstanceDetails> details;  // by instance
   std::vector<std::string> InstanceNames() override {
     std::vector<std::string> names;
     for (const auto& e : entries)
@@ -23,6 +25,10 @@ struct ListedRegistry final : platform::DeviceRegistry {
       if (e.first == instance) return e.second;
     }
     return std::nullopt;
+  }
+  platform::InstanceDetails Details(const std::string& instance) override {
+    auto it = details.find(instance);
+    return it == details.end() ? platform::InstanceDetails{} : it->second;
   }
 };
 

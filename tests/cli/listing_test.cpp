@@ -35,15 +35,19 @@ TEST(DevicePathFromArgument, BarePortNamesGetTheDevicePrefixOnWindowsOnly) {
 }
 
 TEST(FormatPortsListing, OneTabSeparatedLinePerPortThenTheAutoLine) {
-  std::vector<PortRow> rows = {{1, "/dev/ttyACM0", "Holtek USB-UART (COM1)"},
-                               {17, "/dev/ttyUSB0", ""},
-                               {3, "/dev/pts/4", "odd\tname\n"}};
+  const std::string socket = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0";
+  std::vector<PortRow> rows = {
+      {1, "/dev/ttyACM0", "Holtek USB-UART (COM1)", "1-2:1.0", socket, "HT0042"},
+      {2, "/dev/ttyACM1", "Holtek USB-UART (COM2)", "1-3:1.0", socket, ""},
+      {17, "/dev/ttyUSB0", "", "", "", ""},
+      {3, "/dev/pts/4", "odd\tname\n", "", "", ""}};
   AutoPick pick{AutoPick::Kind::kPort, 1, "/dev/ttyACM0", {}};
   EXPECT_EQ(FormatPortsListing(rows, pick),
-            "COM1\t/dev/ttyACM0\tHoltek USB-UART (COM1)\n"
-            "COM17\t/dev/ttyUSB0\t-\n"
-            "COM3\t/dev/pts/4\todd name \n"
-            "auto\tCOM1\t/dev/ttyACM0\n");
+            "COM1\t/dev/ttyACM0\tHoltek USB-UART (COM1)\t" + socket + "\tHT0042\n" +
+                "COM2\t/dev/ttyACM1\tHoltek USB-UART (COM2)\t" + socket + "\t-\n" +
+                "COM17\t/dev/ttyUSB0\t-\t-\t-\n"
+                "COM3\t/dev/pts/4\todd name \t-\t-\n"
+                "auto\tCOM1\t/dev/ttyACM0\n");
 }
 
 TEST(FormatPortsListing, AutoLineWithoutAPort) {
@@ -72,22 +76,65 @@ struct ListPortsFixture {
   ListedRegistry registry;
 };
 
+// Each present port is named after the USB entry that names it, with that entry's socket and
+// serial number, for a fixture's line to be bound to.
 TEST(ListPorts, NamesPresentPortsAndPicksWhatTheSearchWouldOpen) {
   ListPortsFixture f;
   f.registry.entries = {{"a", "Holtek USB-UART (COM7)"},  // a stale entry: COM7 is absent
-                        {"b", "Holtek USB-UART (COM5)"},
-                        {"c", "Holtek USB-UART (COM3)"}};
+                        {"1-2:1.0", "Holtek USB-UART (COM5)"},
+                        {"1-3:1.0", "Holtek USB-UART (COM3)"}};
+  f.registry.details["1-2:1.0"] = {"COM5", "HT0042", "/dev/serial/by-path/x-usb-0:2:1.0"};
+  f.registry.details["1-3:1.0"] = {"COM3", "", "/dev/serial/by-path/x-usb-0:3:1.0"};
   PortsReport report = ListPorts(f.serial, &f.registry, f.clock);
-  ASSERT_EQ(report.rows.size(), 3u);
-  EXPECT_EQ(report.rows[0].friendly_name, "Holtek USB-UART (COM3)");
-  EXPECT_EQ(report.rows[1].friendly_name, "Holtek USB-UART (COM5)");
-  EXPECT_EQ(report.rows[2].friendly_name, "");
-  EXPECT_EQ(report.rows[2].path, "fake:COM17");
+  const std::vector<PortRow> rows = {{3, "fake:COM3", "Holtek USB-UART (COM3)", "1-3:1.0",
+                                      "/dev/serial/by-path/x-usb-0:3:1.0", ""},
+                                     {5, "fake:COM5", "Holtek USB-UART (COM5)", "1-2:1.0",
+                                      "/dev/serial/by-path/x-usb-0:2:1.0", "HT0042"},
+                                     {17, "fake:COM17", "", "", "", ""}};
+  ASSERT_EQ(report.rows.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].number);
+    EXPECT_EQ(report.rows[i].number, rows[i].number);
+    EXPECT_EQ(report.rows[i].path, rows[i].path);
+    EXPECT_EQ(report.rows[i].friendly_name, rows[i].friendly_name);
+    EXPECT_EQ(report.rows[i].instance, rows[i].instance);
+    EXPECT_EQ(report.rows[i].socket, rows[i].socket);
+    EXPECT_EQ(report.rows[i].serial_number, rows[i].serial_number);
+  }
   // The first listed entry whose port is present now wins, as in the main window's search.
   EXPECT_EQ(report.pick.kind, AutoPick::Kind::kPort);
   EXPECT_EQ(report.pick.number, 5);
   EXPECT_EQ(report.pick.path, "fake:COM5");
   EXPECT_FALSE(f.serial.Line(5)->is_open) << "the listing leaves the port closed";
+}
+
+// What a line's journal says of the port a device was served on: the row the listing gives it.
+TEST(DescribePort, TheListingsRowOfOnePort) {
+  ListPortsFixture f;
+  f.registry.entries = {{"1-2:1.0", "Holtek USB-UART (COM5)"}};
+  f.registry.details["1-2:1.0"] = {"COM5", "HT0042", "/dev/serial/by-path/x-usb-0:2:1.0"};
+  PortRow row = DescribePort(f.serial, &f.registry, 5);
+  EXPECT_EQ(row.number, 5);
+  EXPECT_EQ(row.path, "fake:COM5");
+  EXPECT_EQ(row.instance, "1-2:1.0");
+  EXPECT_EQ(row.socket, "/dev/serial/by-path/x-usb-0:2:1.0");
+  EXPECT_EQ(row.serial_number, "HT0042");
+  EXPECT_EQ(DescribePort(f.serial, nullptr, 5).instance, "") << "no registry, no entry";
+}
+
+// A line's search passes over the port another program holds, where --auto's would stop at it.
+TEST(ListPorts, ALinesSearchPassesOverAHeldPort) {
+  ListPortsFixture f;
+  f.serial.held_ports_present = true;  // as on Linux
+  f.serial.Line(3)->held_elsewhere = true;
+  f.registry.entries = {{"a", "Holtek (COM3)"}, {"b", "Holtek (COM5)"}};
+  EXPECT_EQ(SearchAsAutoWould(f.serial, f.registry, f.clock).number, 3);
+  AutoPick line = SearchAsAutoWould(f.serial, f.registry, f.clock, HeldPorts::kPassOver);
+  EXPECT_EQ(line.kind, AutoPick::Kind::kPort);
+  EXPECT_EQ(line.number, 5);
+  f.serial.Line(5)->held_elsewhere = true;
+  EXPECT_EQ(SearchAsAutoWould(f.serial, f.registry, f.clock, HeldPorts::kPassOver).kind,
+            AutoPick::Kind::kNone);
 }
 
 TEST(ListPorts, AutoLineWhenTheSearchFindsNothingOrStops) {

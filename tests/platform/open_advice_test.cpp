@@ -17,6 +17,10 @@ namespace {
 const std::string kHeld =
     "another program holds the port (a terminal program, ModemManager, a second copy of this "
     "tool); close it and try again";
+const std::string kNotPlugged =
+    "no device is plugged in there now (a device's port, and its socket's link in "
+    "/dev/serial/by-path, come and go with it); quorvane-cli ports lists the ports and sockets "
+    "there are";
 const std::string kNoRights =
     "this user may not use the device; the udev rule of the quorvane-cli package gives it to the "
     "user logged in at the computer";
@@ -31,13 +35,15 @@ TEST(OpenAdvice, ReasonsAUserCanActOn) {
       {{EWOULDBLOCK, std::system_category()}, kHeld},  // its lock is taken
       {{EACCES, std::generic_category()}, kNoRights},  // no such node: no group to name
       {{EPERM, std::system_category()}, kNoRights},
-      {{ENOENT, std::system_category()}, ""},
+      {{ENOENT, std::system_category()}, kNotPlugged},  // a socket's link with no device in it
       {{EIO, std::system_category()}, ""},
       {SerialError::kNotSerialPort, ""},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(OpenAdvice("/nonexistent/ttyACM0", row.ec), row.advice) << row.ec.message();
+    EXPECT_EQ(HeldElsewhere(row.ec), row.advice == kHeld) << row.ec.message();
   }
+  EXPECT_TRUE(HeldElsewhere(std::make_error_code(std::errc::device_or_resource_busy)));
 }
 
 // The node's group is named, with the command that puts the user in it; root's group never is.

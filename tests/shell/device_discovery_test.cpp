@@ -114,6 +114,66 @@ TEST(FindDevicePort, ChoosesTheFirstEntryWhosePortIsPresent) {
   }
 }
 
+// A production line's search passes over a port that another program holds and goes on; the
+// established search ends at it (on Linux, whose scan sees a held port) and the job then says why
+// the port cannot be had. Windows' scan already counts a held port as absent.
+TEST(FindDevicePort, HeldPortsArePassedOverOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    bool posix_probe;
+    std::vector<int> held;
+    HeldPorts mode;
+    int port;  // 0: not found
+    bool open;
+  };
+  const Case cases[] = {
+      {"established search, POSIX scan", true, {3}, HeldPorts::kTake, 3, false},
+      {"line's search, POSIX scan", true, {3}, HeldPorts::kPassOver, 5, true},
+      {"line's search, every port held", true, {3, 5}, HeldPorts::kPassOver, 0, false},
+      {"established search, Windows scan", false, {3}, HeldPorts::kTake, 5, true},
+      {"line's search, Windows scan", false, {3}, HeldPorts::kPassOver, 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Search s({3, 5}, {{"a", "Holtek (COM3)"}, {"b", "Holtek (COM5)"}});
+    s.link.platform.held_ports_present = c.posix_probe;
+    for (int n : c.held)
+      s.link.Line(n).held_elsewhere = true;
+    bool found = FindDevicePort(true, *s.link.link, s.registry, s.instances, c.mode);
+    EXPECT_EQ(found, c.port != 0);
+    if (found) {
+      EXPECT_EQ(s.link.link->PortNumber, c.port);
+    }
+    EXPECT_EQ(s.link.link->PortOpen, c.open);
+    EXPECT_EQ(s.link.messages.Errors(),
+              found ? std::vector<std::string>{} : std::vector<std::string>{kDeviceNotSeen});
+  }
+}
+
+// Only "another program holds it" is passed over: a port this user may not open ends the search,
+// so the job names that reason instead of the device seeming absent.
+TEST(CandidateTaken, ByWhatTheOpenOfThePortSaid) {
+  const std::error_code busy = std::make_error_code(std::errc::device_or_resource_busy);
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  struct Case {
+    CandidateOpen result;
+    HeldPorts mode;
+    bool taken;
+  };
+  const Case cases[] = {
+      {{5, true, {}}, HeldPorts::kPassOver, true},
+      {{5, false, busy}, HeldPorts::kPassOver, false},
+      {{5, false, busy}, HeldPorts::kTake, true},
+      {{5, false, denied}, HeldPorts::kPassOver, true},
+      {{3, false, {}}, HeldPorts::kTake, false},  // COM5 absent: the manager fell back to COM3
+      {{0, false, {}}, HeldPorts::kPassOver, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CandidateTaken(5, c.result, c.mode), c.taken)
+        << c.result.port_number << " " << c.result.open << " " << c.result.error.message();
+  }
+}
+
 TEST(FindDevicePort, OffTouchesNothing) {
   Search s({3, 5}, {{"a", "Holtek (COM5)"}});
   s.link.link->OpenPort(3);

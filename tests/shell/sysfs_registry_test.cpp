@@ -105,6 +105,49 @@ TEST(SysfsDeviceRegistry, TheDeviceIsFoundWhateverItsUsbStringsSay) {
   }
 }
 
+// The serial number and the socket's name come from the folders udev and the kernel keep, without
+// a port being opened: the socket is the by-path link whose target is the interface's tty.
+TEST(SysfsDeviceRegistry, DetailsNameTheSerialNumberPortAndSocket) {
+  FakeSysfs sys;
+  sys.Device("1-2", "04d9", "8008", "Holtek", "");
+  test::WriteBytes(sys.dir / "1-2" / "serial", "HT0042\n");
+  sys.Interface("1-2:1.0", "00", "tty/ttyACM2");
+  sys.Device("1-3", "04d9", "8008", "Holtek", "");  // no serial number
+  sys.Interface("1-3:1.0", "00", "tty/ttyACM3");
+  sys.Device("1-4", "04d9", "8008", "Holtek", "");  // a tty outside the table, no link
+  sys.Interface("1-4:1.0", "00", "tty/ttyACM40");
+  sys.Device("2-1", "0403", "6001", "FTDI", "");
+  sys.Interface("2-1:1.0", "00", "ttyUSB0");
+
+  test::TempDir by_path;
+  const std::string acm2 = "pci-0000:00:14.0-usb-0:2:1.0";
+  fs::create_symlink("../../ttyACM2", by_path / acm2);
+  fs::create_symlink("../../ttyACM2", by_path / "pci-0000:00:14.0-usbv2-0:2:1.0");
+  fs::create_symlink("../../ttyACM3", by_path / "pci-0000:00:14.0-usb-0:3:1.0");
+  fs::create_symlink("../../ttyACM23", by_path / "pci-0000:00:14.0-usb-0:9:1.0");
+  fs::create_symlink("../../ttyUSB0", by_path / "pci-0000:00:14.0-usb-0:1:1.0-port0");
+
+  auto registry = platform::MakeSysfsDeviceRegistry(platform::PortTable::PosixDefault(),
+                                                    sys.dir.path, by_path.path);
+  struct Case {
+    std::string instance, port_name, serial_number, socket;
+  };
+  const Case cases[] = {
+      {"1-2:1.0", "COM3", "HT0042", (by_path / acm2).string()},
+      {"1-3:1.0", "COM4", "", (by_path / "pci-0000:00:14.0-usb-0:3:1.0").string()},
+      {"1-4:1.0", "", "", ""},
+      {"2-1:1.0", "", "", ""},  // another device: no entry of ours
+      {"1-9:1.0", "", "", ""},  // gone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instance);
+    platform::InstanceDetails d = registry->Details(c.instance);
+    EXPECT_EQ(d.port_name, c.port_name);
+    EXPECT_EQ(d.serial_number, c.serial_number);
+    EXPECT_EQ(d.socket, c.socket);
+  }
+}
+
 TEST(SysfsDeviceRegistry, NoUsbFolderListsNothing) {
   test::TempDir dir;
   auto registry =

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/table_serial_platform.h"
 #include "settings_image.h"
+#include "sim/unit_batch.h"
 #include "support/recording_messages.h"
 
 extern char** environ;
@@ -49,6 +50,16 @@ TEST(DevsimOptions, ParsesEveryOption) {
   EXPECT_TRUE(o.log);
   EXPECT_FALSE(o.help);
 
+  Options batch;
+  ASSERT_TRUE(ParseOptions(
+      {"--units", "5", "--unit-fault", "3:status:flags=0,code=1", "--unit-fault=3:silent:from=2"},
+      batch, error))
+      << error;
+  EXPECT_EQ(batch.units, 5u);
+  ASSERT_EQ(batch.unit_plans.size(), 1u);
+  EXPECT_EQ(batch.unit_plans[3].rules.size(), 1u);
+  EXPECT_EQ(batch.unit_plans[3].program_statuses.size(), 1u);
+
   Options replay;
   ASSERT_TRUE(ParseOptions({"--replay", "field.trace", "--replay-timing"}, replay, error)) << error;
   EXPECT_EQ(replay.replay_path, "field.trace");
@@ -72,6 +83,15 @@ TEST(DevsimOptions, RefusesBadCommandLines) {
       {"--replay", "t.trace", "--fault", "busy"},
       {"--replay-timing"},
       {"--replay="},
+      // A batch counts its units from 1; a unit's fault needs a batch that holds the unit.
+      {"--units", "0"},
+      {"--units", "65536"},
+      {"--unit-fault", "1:busy"},
+      {"--units", "2", "--unit-fault", "3:busy"},
+      {"--units", "2", "--unit-fault", "0:busy"},
+      {"--units", "2", "--unit-fault", "busy"},
+      {"--units", "2", "--unit-fault", "2:odd"},
+      {"--units", "2", "--replay", "t.trace"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -114,6 +134,7 @@ class Devsim {
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
+  void Signal(int signal) { ::kill(pid_, signal); }
   // Sends SIGTERM and returns the exit status.
   int Stop() {
     ::kill(pid_, SIGTERM);
@@ -174,6 +195,54 @@ TEST(Devsim, ServesTheToolAndLeavesItsSettingsAtExit) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
   ASSERT_TRUE(ReadSettingsImage(out, saved, error)) << error;
   EXPECT_EQ(saved[100], 0xDE);
+  std::filesystem::remove_all(dir);
+}
+
+// Block 4 of the device behind the link, read as the tool reads it.
+std::vector<uint8_t> ReadBlock4(const std::string& link) {
+  platform::TableSerialPlatform platform(platform::PortTable::SinglePath(link));
+  test::RecordingMessages messages;
+  platform::NullMessagePump pump;
+  TKV_RS tool(platform, messages, platform::SystemClock(), pump);
+  tool.SetActive(true);
+  std::vector<uint8_t> block(32);
+  device::ReadBlock(tool, 4, block.data(), block.size(), device::timeout::kReadBlock);
+  return block;
+}
+
+std::vector<uint8_t> Block4(const sim::DeviceModel::Settings& s) {
+  return {s.begin() + 128, s.begin() + 160};
+}
+
+TEST(Devsim, PlaysABatchOfUnitsOnePerPlugInAfterAPull) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qv-devsim-batch-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string link = (dir / "device").string();
+  Devsim devsim({"--link", link, "--units", "2"});
+  ASSERT_EQ(devsim.Line().rfind("pty: /dev/pts/", 0), 0u);
+  EXPECT_EQ(devsim.Line(), "link: " + link);
+  EXPECT_EQ(devsim.Line(), "unit: 1 QV-HT32 SN004512");
+  const auto defaults = sim::DeviceModel::DefaultSettings();
+  EXPECT_EQ(ReadBlock4(link), Block4(sim::UnitSettings(defaults, 1)));
+
+  devsim.Signal(SIGUSR1);
+  EXPECT_EQ(devsim.Line(), "unplugged");
+  devsim.Signal(SIGUSR2);
+  EXPECT_EQ(devsim.Line(), "unit: 2 QV-HT32 SN004513");
+  EXPECT_EQ(devsim.Line().rfind("pty: /dev/pts/", 0), 0u);
+  EXPECT_EQ(ReadBlock4(link), Block4(sim::UnitSettings(defaults, 2)));
+
+  devsim.Signal(SIGUSR1);
+  EXPECT_EQ(devsim.Line(), "unplugged");
+  devsim.Signal(SIGUSR2);
+  EXPECT_EQ(devsim.Line(), "units: none left");
+  // The pull is carried out by the device's thread; give it a moment under a loaded machine.
+  for (int i = 0; i < 200 && std::filesystem::exists(std::filesystem::symlink_status(link)); ++i)
+    ::usleep(10000);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)))
+      << "the fixture stays empty";
+  EXPECT_EQ(devsim.Stop(), 0);
   std::filesystem::remove_all(dir);
 }
 

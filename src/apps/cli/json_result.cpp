@@ -23,7 +23,10 @@ json Ports(const PortsReport& report) {
   for (const PortRow& row : report.rows) {
     list.push_back({{"port", platform::ComName(row.number)},
                     {"path", row.path},
-                    {"name", row.friendly_name.empty() ? json(nullptr) : json(row.friendly_name)}});
+                    {"name", TextOrNull(row.friendly_name)},
+                    {"instance", TextOrNull(row.instance)},
+                    {"socket", TextOrNull(row.socket)},
+                    {"serial_number", TextOrNull(row.serial_number)}});
   }
   return list;
 }
@@ -50,7 +53,19 @@ std::string Dump(const json& object) {
 
 }  // namespace
 
+json TextOrNull(const std::string& text) {
+  return text.empty() ? json(nullptr) : json(text);
+}
+
+std::string JsonLine(const json& object) {
+  return Dump(object);
+}
+
 std::string RenderJson(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
+  return Dump(ResultObject(r, exit_status, elapsed_ms));
+}
+
+json ResultObject(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
   json out = {{"command", r.command},
               {"ok", exit_status == 0},
               {"exit", exit_status},
@@ -85,7 +100,7 @@ std::string RenderJson(const CommandResult& r, int exit_status, int64_t elapsed_
   }
   out["message"] = r.message ? json(*r.message) : json(nullptr);
   if (r.problem) out["problem"] = *r.problem;
-  return Dump(out);
+  return out;
 }
 
 std::string RenderUsageErrorJson(const std::string& problem, int exit_status) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "apps/cli/file_info.h"
 #include "apps/cli/ports_listing.h"
 #include "link/device_commands.h"
@@ -25,8 +27,20 @@ struct CommandResult {
   std::optional<std::string> problem;  // the CLI's own line about a failure, without its prefix
 };
 
-// One JSON object, on one line, with its line end: "command", "ok", "exit", "elapsed_ms", then
-// the facts the result holds.
+// The JSON object of a result: "command", "ok", "exit", "elapsed_ms", then the facts the result
+// holds. Also the body of the line's journal records, which add their own fields to it.
+nlohmann::ordered_json ResultObject(const CommandResult& result, int exit_status,
+                                    int64_t elapsed_ms);
+
+// A text that may be missing: null when it is empty.
+nlohmann::ordered_json TextOrNull(const std::string& text);
+
+// An object as one line with its line end. Texts from outside (file names, friendly names,
+// messages) may hold bytes that are not UTF-8; they are replaced rather than refused, so the
+// line is always written.
+std::string JsonLine(const nlohmann::ordered_json& object);
+
+// ResultObject as one line.
 std::string RenderJson(const CommandResult& result, int exit_status, int64_t elapsed_ms);
 
 // The object for a command line that could not be parsed: "command" is null.

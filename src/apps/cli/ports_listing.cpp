@@ -13,20 +13,33 @@
 namespace qv::cli {
 namespace {
 
-// The friendly names of the device's USB entries by the port they name; entries whose names
-// cannot be read or name no port are left out of the listing.
-void AddFriendlyNames(platform::DeviceRegistry& registry, std::vector<PortRow>& rows) {
+// The device's USB entries by the port they name: friendly name and details. Entries whose
+// names cannot be read or name no port are left out of the listing.
+void AddUsbEntries(platform::DeviceRegistry& registry, std::vector<PortRow>& rows) {
   for (const auto& instance : registry.InstanceNames()) {
     try {
       std::string name = registry.FriendlyName(instance).value_or("");
       std::optional<int> n = PortOfFriendlyName(name);
       for (auto& row : rows) {
-        if (n && row.number == *n && row.friendly_name.empty()) row.friendly_name = name;
+        if (!n || row.number != *n || !row.friendly_name.empty()) continue;
+        platform::InstanceDetails details = registry.Details(instance);
+        row.friendly_name = name;
+        row.instance = instance;
+        row.socket = details.socket;
+        row.serial_number = details.serial_number;
       }
     } catch (const Exception&) {
       // The search stops at such an entry with its text, which the auto line shows.
     }
   }
+}
+
+// A port's row before the USB entries are looked at: its number and device path.
+PortRow PortRowOf(platform::SerialPlatform& serial, int n) {
+  PortRow row;
+  row.number = n;
+  row.path = serial.DevicePath(n);
+  return row;
 }
 
 std::string Field(const std::string& text) {
@@ -41,7 +54,7 @@ std::string Field(const std::string& text) {
 }  // namespace
 
 AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceRegistry& registry,
-                           platform::Clock& clock) {
+                           platform::Clock& clock, HeldPorts held) {
   // The search's own messages are not shown: its result is the pick.
   QuietMessages quiet;
   platform::NullMessagePump pump;
@@ -49,7 +62,7 @@ AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceReg
   std::vector<std::string> instances;
   AutoPick pick;
   try {
-    if (FindDevicePort(true, link, registry, instances)) {
+    if (FindDevicePort(true, link, registry, instances, held)) {
       pick.kind = AutoPick::Kind::kPort;
       pick.number = link.PortNumber;
       pick.path = serial.DevicePath(link.PortNumber);
@@ -62,15 +75,21 @@ AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceReg
   return pick;
 }
 
+PortRow DescribePort(platform::SerialPlatform& serial, platform::DeviceRegistry* registry, int n) {
+  std::vector<PortRow> rows = {PortRowOf(serial, n)};
+  if (registry) AddUsbEntries(*registry, rows);
+  return rows.front();
+}
+
 PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry* registry,
                       platform::Clock& clock) {
   PortsReport report;
   for (int n = 1; n <= platform::kMaxPort; ++n) {
-    if (serial.Probe(n)) report.rows.push_back({n, serial.DevicePath(n), {}});
+    if (serial.Probe(n)) report.rows.push_back(PortRowOf(serial, n));
   }
   report.pick.kind = AutoPick::Kind::kUnavailable;
   if (registry) {
-    AddFriendlyNames(*registry, report.rows);
+    AddUsbEntries(*registry, report.rows);
     report.pick = SearchAsAutoWould(serial, *registry, clock);
   }
   return report;
@@ -80,7 +99,8 @@ std::string FormatPortsListing(const std::vector<PortRow>& rows, const AutoPick&
   std::string out;
   for (const auto& row : rows) {
     out += platform::ComName(row.number) + '\t' + Field(row.path) + '\t' +
-           Field(row.friendly_name) + '\n';
+           Field(row.friendly_name) + '\t' + Field(row.socket) + '\t' + Field(row.serial_number) +
+           '\n';
   }
   out += "auto\t";
   switch (pick.kind) {

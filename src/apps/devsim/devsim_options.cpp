@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "sim/unit_batch.h"
+
 namespace qv::devsim {
 namespace {
 
@@ -23,7 +25,24 @@ bool SetNumber(const std::string& name, const std::string& value, uint64_t max, 
 bool TakesValue(const std::string& name) {
   return name == "--link" || name == "--type" || name == "--version" || name == "--settings" ||
          name == "--settings-out" || name == "--baud" || name == "--program-ms" ||
-         name == "--fault" || name == "--replay";
+         name == "--fault" || name == "--replay" || name == "--units" || name == "--unit-fault";
+}
+
+// --unit-fault K:RULE: the rule goes to unit K's own plan.
+bool ApplyUnitFault(const std::string& value, Options& o, std::string& error) {
+  size_t colon = value.find(':');
+  uint64_t unit = 0;
+  if (colon == std::string::npos ||
+      !ParseNumberText(std::string_view(value).substr(0, colon), sim::kMaxUnits, unit) ||
+      unit == 0) {
+    error = "bad --unit-fault '" + value + "': expected UNIT:RULE, UNIT from 1";
+    return false;
+  }
+  if (!o.unit_plans[static_cast<uint32_t>(unit)].Parse(value.substr(colon + 1), error)) {
+    error = "bad --unit-fault '" + value + "': " + error;
+    return false;
+  }
+  return true;
 }
 
 bool Apply(const std::string& name, const std::string& value, Options& o, std::string& error) {
@@ -35,12 +54,38 @@ bool Apply(const std::string& name, const std::string& value, Options& o, std::s
   if (name == "--version") return SetNumber(name, value, 0xFFFF, o.version, error);
   if (name == "--baud") return SetNumber(name, value, 4000000, o.baud, error);
   if (name == "--program-ms") return SetNumber(name, value, 60000, o.program_ms, error);
+  if (name == "--units") {
+    if (!SetNumber(name, value, sim::kMaxUnits, o.units, error)) return false;
+    if (o.units == 0) error = "--units counts units from 1";
+    return o.units != 0;
+  }
+  if (name == "--unit-fault") return ApplyUnitFault(value, o, error);
   if (name == "--fault" && !o.plan.Parse(value, error)) {
     error = "bad --fault '" + value + "': " + error;
     return false;
   }
   if (value.empty()) {
     error = name + " needs a value";
+    return false;
+  }
+  return true;
+}
+
+// A batch holds at least one unit; unit faults need a batch that has their unit; a replay is one
+// recorded device.
+bool CheckUnits(const Options& o, std::string& error) {
+  if (o.units == 0 && o.unit_plans.empty()) return true;
+  if (o.units == 0) {
+    error = "--unit-fault needs --units";
+    return false;
+  }
+  if (!o.replay_path.empty()) {
+    error = "--units and --replay exclude each other";
+    return false;
+  }
+  if (uint32_t last = o.unit_plans.empty() ? 0 : o.unit_plans.rbegin()->first; last > o.units) {
+    error = "--unit-fault for unit " + std::to_string(last) + " of a batch of " +
+            std::to_string(o.units);
     return false;
   }
   return true;
@@ -87,7 +132,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     error = "--fault and --replay exclude each other";
     return false;
   }
-  return true;
+  return CheckUnits(options, error);
 }
 
 std::string Usage() {
@@ -115,6 +160,15 @@ goes away; "unplugged" is printed), SIGUSR2 plugs it back in (a new pty; "pty: P
                          status:flags=F,code=C,times=T  next T ProgramPage statuses
                        from counts requests from 1; count 0 or none: all from K on
                        (unplug: count 1 unless given)
+  --units N            a batch of N units (up to 65535) through the one port: each plug-in
+                       after a pull (SIGUSR1, then SIGUSR2) brings the next unit, a fresh
+                       device with settings of its own: the serial text at the start of block
+                       0 counts up from "QV-HT32 SN004512" (unit 1), and from address 128 on
+                       its bytes differ from every other unit's; "unit: K SERIAL" is printed
+                       as each is plugged in; after the last, a plug-in brings none ("units:
+                       none left"); every unit answers as the --fault rules say, counting its
+                       own requests from 1
+  --unit-fault K:RULE  a fault rule (as for --fault) for unit K alone (repeatable)
   --replay TRACE       answer each request with the reply that a wire trace of quorvane-cli
                        (--trace) recorded for the same request bytes, in the order recorded;
                        a request the trace does not hold gets no reply and a line on stderr

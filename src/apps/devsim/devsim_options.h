@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Options {
   uint32_t baud = 0;
   uint32_t program_ms = 0;
   sim::FaultPlan plan;
+  // --units N: a batch of N units, a new one at each plug-in after a pull (0: one device, the
+  // same after every re-plug); --unit-fault K:RULE: rules for unit K alone.
+  uint32_t units = 0;
+  std::map<uint32_t, sim::FaultPlan> unit_plans;
   // --replay: a wire trace whose recorded replies answer the requests; --replay-timing: after
   // their recorded delays.
   std::string replay_path;

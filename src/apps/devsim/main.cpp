@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "devsim_options.h"
 #include "settings_image.h"
 #include "sim/pty_device.h"
+#include "sim/unit_batch.h"
 
 namespace qv::devsim {
 namespace {
@@ -62,8 +64,47 @@ void SaveSettings(const std::string& path, const sim::DeviceModel::Settings& set
   }
 }
 
+// --units: the units that take turns on the port. A plug-in after a pull brings the next one; a
+// plug-in without a pull (after the device dropped off by a fault rule) brings the same one back.
+struct Batch {
+  sim::UnitBatch units;
+  bool pulled = false;
+  bool empty = false;  // every unit had its turn and has been pulled
+};
+
+// Makes the device the batch's first unit, before it is served.
+std::optional<Batch> StartBatch(const Options& options, sim::SimDevice& device) {
+  if (options.units == 0) return std::nullopt;
+  Batch batch{
+      sim::UnitBatch(options.units, device.Model().settings, options.plan, options.unit_plans)};
+  batch.units.PlugNext(device);
+  return batch;
+}
+
+void ReportUnit(const sim::UnitBatch& units) {
+  std::cout << "unit: " << units.Current() << ' ' << sim::UnitSerialText(units.Current())
+            << std::endl;
+}
+
+// SIGUSR2: the cable goes back in. With a batch, after a pull, the port comes back with the next
+// unit, or stays empty once every unit had its turn.
+void PlugIn(sim::PtyDevice& pty, std::optional<Batch>& batch) {
+  if (batch && (batch->pulled || batch->empty)) {
+    batch->pulled = false;
+    batch->empty =
+        batch->empty || !pty.With([&](sim::SimDevice& d) { return batch->units.PlugNext(d); });
+    if (batch->empty) {
+      std::cout << "units: none left" << std::endl;
+      return;
+    }
+    ReportUnit(batch->units);
+  }
+  // The new pty's path is printed by on_replug.
+  pty.Replug();
+}
+
 int Run(Options options) {
-  sim::SimDevice device(std::move(options.plan));
+  sim::SimDevice device(options.plan);
   device.Model().type = options.type;
   device.Model().version = options.version;
   device.pacing.baud = options.baud;
@@ -85,6 +126,7 @@ int Run(Options options) {
       return 2;
     }
   }
+  std::optional<Batch> batch = StartBatch(options, device);
 
   // SIGINT and SIGTERM (stop), SIGUSR1 (pull the cable) and SIGUSR2 (plug it back in) are taken
   // by sigwait below; block them before the device thread starts so that it inherits the mask and
@@ -123,15 +165,16 @@ int Run(Options options) {
   }
   std::cout << "pty: " << pty.SlavePath() << std::endl;
   if (!options.link_path.empty()) std::cout << "link: " << options.link_path << std::endl;
+  if (batch) ReportUnit(batch->units);
 
   for (int signal = 0; signal != SIGINT && signal != SIGTERM;) {
     sigwait(&signals, &signal);
     if (signal == SIGUSR1) {
       pty.Unplug();
+      if (batch) batch->pulled = true;
       std::cout << "unplugged" << std::endl;
     } else if (signal == SIGUSR2) {
-      // The new pty's path is printed by on_replug.
-      pty.Replug();
+      PlugIn(pty, batch);
     }
   }
   pty.Stop();

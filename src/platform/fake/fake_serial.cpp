@@ -117,7 +117,8 @@ FakeLine& FakeSerialPlatform::AddPort(int n) {
 bool FakeSerialPlatform::Probe(int n) {
   probes++;
   FakeLine* line = Line(n);
-  return line && line->present && !line->held_elsewhere && !line->is_open;
+  if (!line || !line->present) return false;
+  return held_ports_present || (!line->held_elsewhere && !line->is_open);
 }
 
 std::unique_ptr<SerialPort> FakeSerialPlatform::Open(int n, std::error_code& ec) {

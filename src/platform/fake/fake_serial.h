@@ -119,6 +119,9 @@ class FakeSerialPlatform final : public SerialPlatform {
   std::string DevicePath(int n) const override { return "fake:COM" + std::to_string(n); }
 
   int probes = 0;
+  // Probe as POSIX does: a port another program holds is there, and only its open fails. By
+  // default the probe is Windows', to which such a port is not there.
+  bool held_ports_present = false;
 
  private:
   VirtualClock& clock_;

@@ -49,10 +49,24 @@ std::string TtyOf(const fs::path& interface_dir) {
   return {};
 }
 
+// The link in by_path that points at /dev/<tty>; the first by name when there are several
+// (udev may make one for each naming scheme of the socket's path), so the name is stable.
+std::string SocketOf(const fs::path& by_path, const std::string& tty) {
+  std::vector<std::string> links;
+  std::error_code ec;
+  for (fs::directory_iterator it(by_path, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code link_ec;
+    fs::path target = fs::read_symlink(it->path(), link_ec);
+    if (!link_ec && target.filename() == tty) links.push_back(it->path().string());
+  }
+  if (links.empty()) return {};
+  return *std::min_element(links.begin(), links.end());
+}
+
 class SysfsDeviceRegistry final : public DeviceRegistry {
  public:
-  SysfsDeviceRegistry(PortTable table, fs::path root)
-      : table_(std::move(table)), root_(std::move(root)) {}
+  SysfsDeviceRegistry(PortTable table, fs::path root, fs::path by_path)
+      : table_(std::move(table)), root_(std::move(root)), by_path_(std::move(by_path)) {}
 
   std::vector<std::string> InstanceNames() override {
     std::vector<std::string> names;
@@ -77,6 +91,17 @@ class SysfsDeviceRegistry final : public DeviceRegistry {
     int n = table_.NumberOf("/dev/" + TtyOf(root_ / instance));
     if (n != 0) name += " (" + ComName(n) + ")";
     return name;
+  }
+
+  InstanceDetails Details(const std::string& instance) override {
+    InstanceDetails details;
+    if (!IsDeviceInterface(instance)) return details;
+    details.serial_number = SysfsAttribute(root_ / DeviceOf(instance) / "serial");
+    const std::string tty = TtyOf(root_ / instance);
+    if (tty.empty()) return details;
+    if (int n = table_.NumberOf("/dev/" + tty)) details.port_name = ComName(n);
+    details.socket = SocketOf(by_path_, tty);
+    return details;
   }
 
  private:
@@ -107,12 +132,15 @@ class SysfsDeviceRegistry final : public DeviceRegistry {
 
   PortTable table_;
   fs::path root_;
+  fs::path by_path_;
 };
 
 }  // namespace
 
-std::unique_ptr<DeviceRegistry> MakeSysfsDeviceRegistry(PortTable table, fs::path usb_devices) {
-  return std::make_unique<SysfsDeviceRegistry>(std::move(table), std::move(usb_devices));
+std::unique_ptr<DeviceRegistry> MakeSysfsDeviceRegistry(PortTable table, fs::path usb_devices,
+                                                        fs::path by_path) {
+  return std::make_unique<SysfsDeviceRegistry>(std::move(table), std::move(usb_devices),
+                                               std::move(by_path));
 }
 
 }  // namespace qv::platform

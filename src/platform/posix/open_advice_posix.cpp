@@ -28,6 +28,12 @@ bool IsSystemError(const std::error_code& ec) {
 
 }  // namespace
 
+bool HeldElsewhere(const std::error_code& ec) {
+  if (!IsSystemError(ec)) return false;
+  const int code = ec.value();
+  return code == EBUSY || code == EAGAIN || code == EWOULDBLOCK;
+}
+
 std::string OpenAdvice(const std::string& path, const std::error_code& ec) {
   if (!IsSystemError(ec)) return {};
   const int code = ec.value();
@@ -42,7 +48,14 @@ std::string OpenAdvice(const std::string& path, const std::error_code& ec) {
     }
     return advice;
   }
-  if (code == EBUSY || code == EAGAIN || code == EWOULDBLOCK) {
+  if (code == ENOENT) {
+    // Named by its socket (/dev/serial/by-path/...) or by its tty, a device's port is there only
+    // while the device is plugged in: the link and the node come and go with it.
+    return "no device is plugged in there now (a device's port, and its socket's link in "
+           "/dev/serial/by-path, come and go with it); quorvane-cli ports lists the ports and "
+           "sockets there are";
+  }
+  if (HeldElsewhere(ec)) {
     return "another program holds the port (a terminal program, ModemManager, a second copy of "
            "this tool); close it and try again";
   }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "apps/cli/json_result.h"
+#include "apps/cli/ports_listing.h"
+#include "platform/local_time.h"
+
+namespace qv::platform {
+class AppendFile;
+}
+
+namespace qv::cli {
+
+// The journal of a production line: one JSON object on one line per device, and one per run at
+// its end (docs/json.md). Its format is written down here once, for the line that writes it and
+// for the tests and tools that read it.
+
+// A file that a device's job wrote. kind: "backup" or "safety_copy".
+struct WrittenFile {
+  std::string kind;
+  std::string path;
+};
+
+// One device of a line.
+struct DeviceRecord {
+  platform::ZonedTime time;  // when its job ended
+  int64_t pid = 0;           // the line process
+  uint32_t sequence = 0;     // the device's number in the run, from 1
+  // Where it was served (DescribePort): the port's number (0: none in the port table), its
+  // device path, and its USB entry's name, socket and serial number; an empty text is null in
+  // the record, and the friendly name is not written.
+  PortRow port;
+  std::vector<WrittenFile> files;
+  // What --json would say of the job on this device; elapsed_ms is the device's time, from its
+  // first answer to the end of its job.
+  CommandResult result;
+  int exit_status = 0;
+  int64_t elapsed_ms = 0;
+};
+
+// The end of a line's run.
+struct SummaryRecord {
+  platform::ZonedTime time;
+  int64_t pid = 0;
+  std::string command;  // the line's command: "backup", "upload", ...
+  uint32_t devices = 0;
+  uint32_t done = 0;
+  uint32_t failed = 0;
+  int64_t elapsed_ms = 0;    // the whole run
+  bool interrupted = false;  // ended by Ctrl-C
+};
+
+// "2026-02-03T09:05:07+03:00": ISO 8601, local time with its offset from UTC.
+std::string IsoLocalTime(const platform::ZonedTime& time);
+
+// The records as JSON objects on one line each, with the line end.
+std::string RenderDeviceRecord(const DeviceRecord& record);
+std::string RenderSummaryRecord(const SummaryRecord& record);
+
+// A journal file that any number of line processes append to at the same time: each record is
+// one write at the file's end, so records never tear or mix.
+class Journal {
+ public:
+  // Opens (creating, never shortening) the file; null with the system's reason in ec.
+  static std::unique_ptr<Journal> Open(const std::filesystem::path& path, std::error_code& ec);
+  ~Journal();
+
+  std::error_code Write(const DeviceRecord& record);
+  std::error_code Write(const SummaryRecord& record);
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  Journal(std::filesystem::path path, std::unique_ptr<platform::AppendFile> file);
+
+  std::filesystem::path path_;
+  std::unique_ptr<platform::AppendFile> file_;
+};
+
+}  // namespace qv::cli
