@@ -35,7 +35,8 @@ ReplayScript::ReplayScript(const trace::Trace& trace) {
   // A request that is the last event of a cut-off trace has no recorded outcome: the program
   // stopped while it waited for the reply. It is left out rather than taken for a silence, so
   // that the replay stops at that request as the recorded program did.
-  if (!(trace.cut_off && request == &trace.events.back())) close_request(nullptr);
+  bool unanswered_at_cut = request && trace.cut_off && request == &trace.events.back();
+  if (!unanswered_at_cut) close_request(nullptr);
 }
 
 std::optional<RecordedReply> ReplayScript::Next(const uint8_t* frame, size_t size) {

@@ -239,6 +239,11 @@ TEST(ReplayScript, ACutOffTraceStopsAtTheRequestWhoseReplyWasNotRecorded) {
             "t is cut off: it has no end line, and its line 4 was written only in part and is "
             "dropped; replaying it up to line 3");
   EXPECT_FALSE(ScriptOf(kThreeAttempts).CutOffAt());
+  // Killed before its first event: nothing to answer.
+  ReplayScript empty = ScriptOf("quorvane-trace 1\n");
+  EXPECT_EQ(empty.Remaining(), 0u);
+  ASSERT_TRUE(empty.CutOffAt());
+  EXPECT_EQ(empty.CutOffAt()->last_line, 1u);
 }
 
 TEST(SimDeviceReplay, SendsTheRecordedBytesAtOnceOrAfterTheirDelay) {
