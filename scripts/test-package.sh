@@ -104,8 +104,9 @@ grep -qF "<release version=\"$version\"" "$metainfo" || fail "the AppStream entr
 bash tests/packaging/man-lint.sh /usr/share/man/man1/quorvane*.1.gz || fail "the man pages"
 completion=/usr/share/bash-completion/completions/quorvane-cli
 [ -f "$completion" ] || fail "no bash completion at $completion"
-# bash-completion itself finds it: its loader loads the file for the command.
-bash -c '. /usr/share/bash-completion/bash_completion && _completion_loader quorvane-cli &&
+# bash-completion itself finds it: its loader loads the file for the command (and returns 124,
+# which tells bash to complete again with what it loaded).
+bash -c '. /usr/share/bash-completion/bash_completion; _completion_loader quorvane-cli
   complete -p quorvane-cli' | grep -q _quorvane_cli || fail "bash-completion does not load $completion"
 bash tests/packaging/completion-test.sh "$completion" /usr/bin/quorvane-cli /usr/bin/quorvane-devsim ||
   fail "the bash completion"
