@@ -4,10 +4,16 @@
 # RULE is a rule file (installed or built), TESTBED the umockdev description made from
 # udev-testbed.umockdev.in at build time: the Quorvane device with its serial port on its
 # interface (ttyACM0) and, as a device of these ids may have, a second CDC-ACM function on
-# interface 02 (ttyACM1); and another maker's CDC-ACM device (ttyACM2). udevadm test runs for each tty of the test bed under
-# umockdev, in a mount namespace of its own whose /dev, /run and /etc/udev/rules.d are empty
-# (udevadm test makes the links and the database entries it describes), so nothing of the
-# machine's changes. Needs umockdev, udev and unshare; runs as root, or in a user namespace.
+# interface 02 (ttyACM1); and another maker's CDC-ACM device (ttyACM2).
+#
+# udevadm test makes the links and database entries it describes (in /dev and /run/udev), so it
+# runs for each tty of the test bed under umockdev in a small root of its own: the system's /usr
+# and /etc bound in, an empty /etc/udev/rules.d holding only the rule, empty /dev, /run and /tmp.
+# That root lives on a tmpfs mounted over /dev/pts in a mount namespace of the test's own, after
+# /dev has been made private there: /dev/pts is a mount point on every system with terminals,
+# also in a chroot, where / itself is none and could not be made private. So no mount the test
+# makes is seen outside it, and nothing of the machine changes. Runs as root, or in a user
+# namespace. Needs umockdev, udev and unshare.
 set -euo pipefail
 
 fail() {
@@ -20,32 +26,50 @@ rule=$(readlink -f "$1")
 testbed=$(readlink -f "$2")
 [ -f "$rule" ] || fail "no rule $1"
 [ -f "$testbed" ] || fail "no test bed $2"
-for tool in umockdev-run udevadm unshare; do
+for tool in umockdev-run udevadm unshare chroot; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
+[ -d /etc/udev/rules.d ] || fail "no /etc/udev/rules.d (is udev installed?)"
 
 # What udevadm test says for one tty of the test bed, with the rule among the system's rules.
 udev_for() {  # tty
-  local namespace=(unshare --mount --propagation private)
-  [ "$(id -u)" = 0 ] || namespace=(unshare --user --map-root-user --mount --propagation private)
+  local namespace=(unshare --mount --propagation unchanged)
+  [ "$(id -u)" = 0 ] || namespace=(unshare --user --map-root-user --mount --propagation unchanged)
   "${namespace[@]}" bash -s "$rule" "$testbed" "$1" <<'EOF'
 set -e
 rule=$1 testbed=$2 tty=$3
-keep=$(mktemp -d)
-mount --rbind /dev "$keep"
-mount -t tmpfs -o mode=755 tmpfs /dev
-for node in null zero random urandom; do
-  touch "/dev/$node"
-  mount --bind "$keep/$node" "/dev/$node"
+# Nothing mounted below /dev from here on reaches another namespace.
+mount --make-rprivate /dev
+mount -t tmpfs -o mode=755 tmpfs /dev/pts
+root=/dev/pts/root
+mkdir -p "$root"/{usr,etc,proc,sys,dev/pts,run,tmp}
+# A bound tree is made private before anything is mounted on it.
+bind() {  # source target
+  mount --rbind "$1" "$2"
+  mount --make-rprivate "$2"
+}
+bind /usr "$root/usr"
+bind /etc "$root/etc"
+bind /proc "$root/proc"
+for top in bin sbin lib lib32 lib64 libx32; do
+  if [ -L "/$top" ]; then
+    ln -s "$(readlink "/$top")" "$root/$top"
+  elif [ -d "/$top" ]; then
+    mkdir "$root/$top"
+    bind "/$top" "$root/$top"
+  fi
 done
-mkdir /dev/pts
-mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts /dev/pts
-ln -s pts/ptmx /dev/ptmx
-mount -t tmpfs tmpfs /run
-mkdir -p /etc/udev/rules.d
-mount -t tmpfs tmpfs /etc/udev/rules.d
-cp "$rule" /etc/udev/rules.d/70-quorvane.rules
-umockdev-run --device "$testbed" -- udevadm test "/sys/class/tty/$tty" 2>&1
+mount -t tmpfs tmpfs "$root/etc/udev/rules.d"
+cp "$rule" "$root/etc/udev/rules.d/70-quorvane.rules"
+for node in null zero random urandom; do
+  touch "$root/dev/$node"
+  mount --bind "/dev/$node" "$root/dev/$node"
+done
+mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
+ln -s pts/ptmx "$root/dev/ptmx"
+cp "$testbed" "$root/tmp/testbed.umockdev"
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin TMPDIR=/tmp \
+  umockdev-run --device /tmp/testbed.umockdev -- udevadm test "/sys/class/tty/$tty" 2>&1
 EOF
 }
 
