@@ -12,6 +12,44 @@ set(QV_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(QV_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 set(QV_MAINTAINER "Quorvane maintainers <maintainers@users.noreply.c-seed-772bb40e.example>")
 
+# The device's USB ids, read from the header that the programs take them from, so that the udev
+# rule, the software centre's entry and the udev test bed name the device the programs look for.
+set(QV_USB_IDS_HEADER ${PROJECT_SOURCE_DIR}/src/platform/device_usb_ids.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_USB_IDS_HEADER})
+file(STRINGS ${QV_USB_IDS_HEADER} qv_usb_id_lines
+     REGEX "^inline constexpr char k[A-Za-z]+\\[\\] = \"[0-9a-f]+\";$")
+foreach(line IN LISTS qv_usb_id_lines)
+  if(line MATCHES "^inline constexpr char k([A-Za-z]+)\\[\\] = \"([0-9a-f]+)\";$")
+    set(qv_usb_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  endif()
+endforeach()
+if(NOT qv_usb_VendorId OR NOT qv_usb_ProductId OR NOT qv_usb_InterfaceNumber)
+  message(FATAL_ERROR "${QV_USB_IDS_HEADER} names no vendor, product and interface")
+endif()
+set(QV_USB_VENDOR_ID ${qv_usb_VendorId})
+set(QV_USB_PRODUCT_ID ${qv_usb_ProductId})
+set(QV_USB_INTERFACE_NUMBER ${qv_usb_InterfaceNumber})
+string(TOUPPER ${QV_USB_VENDOR_ID} QV_USB_VENDOR_ID_UPPER)
+string(TOUPPER ${QV_USB_PRODUCT_ID} QV_USB_PRODUCT_ID_UPPER)
+
+# The release date, the date of the changelog's last entry (YYYY-MM-DD): the man pages' date and
+# the software centre's release.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_PACKAGING_DIR}/debian/changelog)
+file(STRINGS ${QV_PACKAGING_DIR}/debian/changelog qv_trailer REGEX "^ -- " LIMIT_COUNT 1)
+set(qv_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+if(NOT qv_trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/debian/changelog: no date in its last entry")
+endif()
+list(FIND qv_months ${CMAKE_MATCH_2} qv_month)
+math(EXPR qv_month "${qv_month} + 1")
+math(EXPR qv_day "${CMAKE_MATCH_1}")
+foreach(part qv_month qv_day)
+  if(${part} LESS 10)
+    set(${part} 0${${part}})
+  endif()
+endforeach()
+set(QV_RELEASE_DATE ${CMAKE_MATCH_3}-${qv_month}-${qv_day})
+
 # component -> package name
 set(QV_PACKAGE_cli quorvane-cli)
 set(QV_PACKAGE_desktop quorvane)
@@ -47,8 +85,17 @@ endfunction()
 
 qv_install_program(quorvane-cli quorvane-cli cli)
 # udev reads /usr/lib/udev/rules.d (the same folder as /lib/udev/rules.d on a merged /usr).
-install(FILES ${QV_PACKAGING_DIR}/linux/70-quorvane.rules
+configure_file(${QV_PACKAGING_DIR}/linux/70-quorvane.rules.in
+               ${QV_PACKAGING_OUT}/linux/70-quorvane.rules @ONLY)
+install(FILES ${QV_PACKAGING_OUT}/linux/70-quorvane.rules
         DESTINATION lib/udev/rules.d COMPONENT cli)
+# bash-completion loads a command's completion from here the first time the command is completed.
+install(FILES ${QV_PACKAGING_DIR}/linux/quorvane-cli.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvane-cli
+        COMPONENT cli)
+# The sysfs test bed for the rule (tests/packaging/udev-rule-test.sh).
+configure_file(${PROJECT_SOURCE_DIR}/tests/packaging/udev-testbed.umockdev.in
+               ${QV_PACKAGING_OUT}/test/udev-testbed.umockdev @ONLY)
 
 qv_install_program(quorvane-devsim quorvane-devsim devsim)
 
@@ -58,6 +105,18 @@ if(TARGET quorvane)
   qv_install_program(quorvane quorvane desktop)
   install(FILES ${QV_PACKAGING_DIR}/linux/quorvane.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT desktop)
+
+  # The software centre's entry, with the device's modalias so that a centre can offer the
+  # package when the device is plugged in. A component id is a reverse domain name: the
+  # maintainers' domain, its hyphens written as underscores as AppStream asks.
+  set(QV_APPSTREAM_ID example.c_seed_772bb40e.quorvane)
+  # Where docs/main-window.png is published; a software centre shows the picture from there.
+  set(QV_SCREENSHOT_URL "https://c-seed-772bb40e.example/quorvane/docs/main-window.png"
+      CACHE STRING "The public address of docs/main-window.png for the AppStream entry")
+  configure_file(${QV_PACKAGING_DIR}/linux/quorvane.metainfo.xml.in
+                 ${QV_PACKAGING_OUT}/linux/${QV_APPSTREAM_ID}.metainfo.xml @ONLY)
+  install(FILES ${QV_PACKAGING_OUT}/linux/${QV_APPSTREAM_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)
 
   # The icons of the hicolor theme, made from the program's picture with ImageMagick.
   find_program(QV_CONVERT NAMES convert PATHS /usr/bin NO_DEFAULT_PATH)

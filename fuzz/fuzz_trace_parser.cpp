@@ -1,6 +1,7 @@
 // A wire trace from the field, as quorvane-devsim --replay reads it: any bytes. The parser takes
-// a trace whole or refuses it with a line number inside the text; a trace it takes, written out
-// again line by line, reads back to the same lines, and the replay can be built from it.
+// a trace whole (or up to where it stops, when it has no end line) or refuses it with a line
+// number inside the text; a trace it takes, written out again line by line, reads back to the
+// same lines, and the replay can be built from it.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const auto& trace = std::get<qv::trace::Trace>(parsed);
-  QV_FUZZ_CHECK(!trace.events.empty() && trace.events.back().kind == qv::trace::EventKind::kEnd);
+  bool ended = !trace.events.empty() && trace.events.back().kind == qv::trace::EventKind::kEnd;
+  QV_FUZZ_CHECK(trace.cut_off != ended);
+  QV_FUZZ_CHECK(trace.lines >= 1 && trace.lines >= trace.events.size() + 1);
 
   // Writing a text blanks its control characters, so the second writing equals the first.
   std::string once = Rewritten(trace);
@@ -48,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t requests = 0;
   for (const auto& event : trace.events)
     requests += event.kind == qv::trace::EventKind::kTx;
+  // A cut-off trace's last request has no recorded outcome when nothing follows it.
+  if (trace.cut_off && !trace.events.empty() &&
+      trace.events.back().kind == qv::trace::EventKind::kTx) {
+    --requests;
+  }
   QV_FUZZ_CHECK(script.Remaining() == requests);
+  QV_FUZZ_CHECK(script.CutOffAt().has_value() == trace.cut_off);
   return 0;
 }

@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-utils x11-apps imagemagick xdotool
   socat procps locales
   dpkg-dev lintian udev desktop-file-utils
+  appstream umockdev mandoc bash-completion
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The installed product. Builds the release artefacts (scripts/package.sh); checks the Debian
-# packages with lintian; installs them with apt-get; uses them as an ordinary user made for the
-# test (the CLI against the simulated device from the user's home, the desktop program offscreen);
-# checks the udev rule; removes the packages and checks that nothing of theirs is left. Then
-# unpacks the Windows zip into a folder with a Cyrillic name and runs quorvane-cli.exe from there
-# under wine.
+# packages with lintian; installs them with apt-get; checks the installed udev rule on a sysfs
+# test bed, the software centre's entry with appstreamcli, the man pages with the manual checkers
+# and the bash completion; uses them as an ordinary user made for the test (the CLI against the
+# simulated device from the user's home, the desktop program offscreen); removes the packages and
+# checks that nothing of theirs is left. Then unpacks the Windows zip into a folder with a
+# Cyrillic name and runs quorvane-cli.exe from there under wine.
 # It installs and removes packages and a user on this machine: run it as root (as CI does) or
 # with sudo.
 set -euo pipefail
@@ -62,6 +63,12 @@ system_files() {
   find "${folders[@]}" -xdev 2>/dev/null | sort
 }
 
+# The test user exists before the system's files are listed: the first user added to a fresh
+# machine makes useradd's backups (/etc/shadow-, /etc/subuid-, ...), which are no package's.
+if id "$user" >/dev/null 2>&1; then $sudo userdel -r "$user" >/dev/null 2>&1 || true; fi
+$sudo useradd -m -s /bin/bash "$user"
+home=$(getent passwd "$user" | cut -d: -f6)
+
 step "install with apt-get"
 $sudo apt-get purge -y -q "${packages[@]}" >/dev/null 2>&1 || true
 system_files >"$work/before"
@@ -80,29 +87,31 @@ done
 [ -f /usr/share/applications/quorvane.desktop ] || fail "no desktop entry"
 [ -f /usr/share/icons/hicolor/48x48/apps/quorvane.png ] || fail "no icon"
 
-step "the udev rule where udev reads it"
+step "the udev rule where udev reads it, on a sysfs test bed"
 rule=
 for folder in /usr/lib/udev/rules.d /lib/udev/rules.d; do
   [ -f "$folder/70-quorvane.rules" ] && rule=$folder/70-quorvane.rules && break
 done
 [ -n "$rule" ] || fail "the udev rule is not in a folder udev reads"
-for want in 'ATTRS{idVendor}=="04d9"' 'ATTRS{idProduct}=="8008"' 'TAG+="uaccess"' \
-  'ENV{ID_MM_DEVICE_IGNORE}="1"' 'SYMLINK+="quorvane-%n"'; do
-  grep -qF "$want" "$rule" || fail "the udev rule lacks $want"
-done
-if command -v udevadm >/dev/null; then
-  # udev reads every rule file for an event on any device and names the lines it cannot parse.
-  tty=$(ls -d /sys/class/tty/* | head -1)
-  udevadm test "$tty" >"$work/udev.log" 2>&1 || true
-  grep -q "Reading rules file: $rule" "$work/udev.log" ||
-    { cat "$work/udev.log"; fail "udevadm does not read $rule"; }
-  if grep -F "70-quorvane.rules:" "$work/udev.log"; then fail "udev cannot parse the rule"; fi
-  echo "udevadm test reads $rule without a complaint"
-fi
+bash tests/packaging/udev-rule-test.sh "$rule" build/package/packaging/test/udev-testbed.umockdev ||
+  fail "the udev rule"
+
+step "the software centre's entry, the man pages, the bash completion"
+metainfo=$(ls /usr/share/metainfo/*.metainfo.xml 2>/dev/null | grep quorvane || true)
+[ -n "$metainfo" ] || fail "no AppStream entry in /usr/share/metainfo"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $metainfo"
+grep -qF "<release version=\"$version\"" "$metainfo" || fail "the AppStream entry does not name $version"
+bash tests/packaging/man-lint.sh /usr/share/man/man1/quorvane*.1.gz || fail "the man pages"
+completion=/usr/share/bash-completion/completions/quorvane-cli
+[ -f "$completion" ] || fail "no bash completion at $completion"
+# bash-completion itself finds it: its loader loads the file for the command (and returns 124,
+# which tells bash to complete again with what it loaded).
+bash -c '. /usr/share/bash-completion/bash_completion; _completion_loader quorvane-cli
+  complete -p quorvane-cli' | grep -q _quorvane_cli || fail "bash-completion does not load $completion"
+bash tests/packaging/completion-test.sh "$completion" /usr/bin/quorvane-cli /usr/bin/quorvane-devsim ||
+  fail "the bash completion"
 
 step "as the ordinary user $user"
-$sudo useradd -m -s /bin/bash "$user"
-home=$(getent passwd "$user" | cut -d: -f6)
 # A login's environment without a session: no XDG variables, so the programs use ~/.config and
 # a lock file in /tmp.
 as_user() {

@@ -253,6 +253,50 @@ desktop_unplug() {  # folder
     "link's text"
 }
 
+# Run D: a copy in a folder the user cannot write, with no ini file beside it, keeps its ini file
+# in %APPDATA%\Quorvane and backs up into Documents\Quorvane, which it makes; nothing is written
+# beside it. (Before, step 1 read all 127 blocks and then could not write the file.)
+desktop_unwritable() {  # folder
+  local folder=$1
+  mkdir -p "$folder"
+  cp "$gui" "$folder/quorvane.exe"
+  unwritable+=("$folder")
+  chmod a-w "$folder"
+  if [ "$(id -u)" = 0 ]; then chattr +i "$folder" 2>/dev/null || true; fi
+  if touch "$folder/.probe" 2>/dev/null; then
+    rm -f "$folder/.probe"
+    echo "(a folder without write permission cannot be made here: that case is left out)"
+    return 0
+  fi
+  # The user's known folders as this wine prefix names them. Wine links Documents to the Unix
+  # home folder; the test's own folder stands in for it, so that nothing lands in a real home.
+  local appdata documents
+  appdata=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')" 2>/dev/null)
+  documents=$(winepath -u "$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Personal 2>/dev/null |
+    sed -n 's/^ *Personal *REG_SZ *//p' | tr -d '\r')" 2>/dev/null)
+  [ -n "$appdata" ] && [ -n "$documents" ] || fail "no %APPDATA% or Documents in the wine prefix"
+  if [ -L "$documents" ]; then
+    rm "$documents"
+    mkdir -p "$documents"
+  fi
+  mkdir -p "$appdata/Quorvane"
+  printf ' \r\n[RS232]\r\nPort=5\r\n' >"$appdata/Quorvane/quorvane.ini"
+
+  LANG=ru_RU.UTF-8 start_app "$folder"
+  click bGetParams
+  answer_box Information "Настройки сохранены в файл 20" over-progress
+  close_app
+  local backup
+  backup=$(ls "$documents/Quorvane"/*.prmz 2>/dev/null | head -1) || true
+  [ -n "$backup" ] || fail "the backup of a copy in an unwritable folder is not in Documents\\Quorvane"
+  [ "$(stat -c %s "$backup")" = 4066 ] || fail "that backup is not 4066 bytes"
+  grep -qF '[MainWindow]' "$appdata/Quorvane/quorvane.ini" ||
+    fail "the close sequence wrote no [MainWindow] into %APPDATA%\\Quorvane\\quorvane.ini"
+  [ "$(ls -A "$folder")" = quorvane.exe ] || fail "something was written beside the program: $(ls -A "$folder")"
+  echo "a copy in an unwritable folder: its ini file in %APPDATA%\\Quorvane, its backup in" \
+    "Documents\\Quorvane, nothing beside it"
+}
+
 # The picture for the README, in a wine desktop of its own so that wine draws the frame and the
 # caption as Windows does.
 desktop_screenshot() {  # folder
@@ -292,6 +336,7 @@ desktop_cases() {
   start_devsim --settings-out "$work/restored.bin"
   desktop_smoke "$app"
   desktop_jobs "$app" "$rom"
+  desktop_unwritable "$work/Только чтение ✓"
   stop_devsim
 
   printf ' \r\n[RS232]\r\nPort=5\r\n' >"$app/quorvane.ini"

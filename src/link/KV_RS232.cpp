@@ -81,24 +81,29 @@ int64_t TKV_RS::TransmissionAllowance() const {
   return RoundHalfEven(9600.0 / BaudRate * TxLength);
 }
 
-bool TKV_RS::WaitForInput(int64_t now, int64_t deadline, bool port_failed) {
-  // The time counts as run out once it is later than the deadline, so wait until just past it.
-  int64_t remaining = deadline - now + 1;
+platform::Deadline TKV_RS::RunsOutAfter(int64_t ms) {
+  return platform::Deadline(clock_, ms + 1);
+}
+
+bool TKV_RS::WaitForInput(const platform::Deadline& deadline, bool port_failed) {
+  // A pump that sets a limit on one block gets control back at least that often.
   int64_t cap = pump_->MaxBlockMs();
-  if (cap >= 0) remaining = std::min(remaining, std::max<int64_t>(cap, 1));
+  int64_t slice = cap >= 0 ? std::max<int64_t>(cap, 1) : 0;
   if (PortHandle && !port_failed) {
-    platform::WaitResult result = PortHandle->WaitReadable(remaining);
+    platform::WaitResult result = PortHandle->WaitReadable(deadline.SliceMs(slice));
     if (result != platform::WaitResult::kFailed) return result == platform::WaitResult::kReadable;
   }
   // A closed or failed port cannot wake us: it behaves like a silent device, so sleep instead of
   // spinning on a wait that returns at once; in slices while there are windows, so that their
   // messages are processed meanwhile even when the pump sets no limit (as its waits on an open
   // port wake for them by themselves).
-  clock_.SleepMs(pump_->HasWindows() ? std::min(remaining, kIdleSliceMs) : remaining);
+  if (pump_->HasWindows()) slice = slice > 0 ? std::min(slice, kIdleSliceMs) : kIdleSliceMs;
+  deadline.SleepSlice(slice);
   return false;
 }
 
-size_t TKV_RS::ReadWithin(uint8_t* dst, size_t want, int64_t deadline, bool wait_first) {
+size_t TKV_RS::ReadWithin(uint8_t* dst, size_t want, const platform::Deadline& deadline,
+                          bool wait_first) {
   bool port_failed = false;
   bool woke_for_nothing = false;
   bool read_now = !wait_first;
@@ -118,9 +123,11 @@ size_t TKV_RS::ReadWithin(uint8_t* dst, size_t want, int64_t deadline, bool wait
         Observer().PortFailed(ec);
       }
     }
-    int64_t now = clock_.NowMs();
+    // Whether the time has run out is judged before the messages are processed: what they take
+    // does not count against a read that came in time.
+    bool passed = deadline.Passed();
     pump_->ProcessMessages();
-    if (now > deadline) return 0;
+    if (passed) return 0;
     if (woke_for_nothing) {
       // The wait said input was there and the read found none, as on a port hung up at its far
       // end: pause a millisecond, as a polling loop would, rather than spin on the wait.
@@ -128,14 +135,14 @@ size_t TKV_RS::ReadWithin(uint8_t* dst, size_t want, int64_t deadline, bool wait
       clock_.SleepMs(1);
       continue;
     }
-    woke_for_nothing = WaitForInput(now, deadline, port_failed);
+    woke_for_nothing = WaitForInput(deadline, port_failed);
   }
 }
 
 void TKV_RS::ReceiveReply() {
   using device::frame::kMinLength;
   uint8_t* rx = &Rx(0);
-  int64_t deadline = clock_.NowMs() + ReplyTimeout + TransmissionAllowance();
+  platform::Deadline deadline = RunsOutAfter(ReplyTimeout + TransmissionAllowance());
   // No reply is shorter than kMinLength bytes, so reading that many can never take a byte that
   // belongs behind the frame; the length byte is then judged on its own.
   int received = static_cast<int>(ReadWithin(rx, kMinLength, deadline, true));
@@ -147,8 +154,8 @@ void TKV_RS::ReceiveReply() {
   // The rest of the frame, and not a byte more: surplus stays queued until the next purge.
   // Each later byte must come within ByteTimeout of the one before it.
   while (received < n) {
-    int64_t byte_deadline = clock_.NowMs() + ByteTimeout;
-    size_t got = ReadWithin(rx + received, static_cast<size_t>(n - received), byte_deadline, false);
+    size_t got = ReadWithin(rx + received, static_cast<size_t>(n - received),
+                            RunsOutAfter(ByteTimeout), false);
     if (got == 0) throw Exception(texts::kByteTimeout, LastError());
     received += static_cast<int>(got);
   }

@@ -23,7 +23,7 @@ class TKV_RS : public TKV_RS_Base {
   static constexpr int64_t kRetryPauseMs = 50;
   // The longest sleep of a wait on a port that is closed or has failed while there are windows:
   // their messages are processed at least this often.
-  static constexpr int64_t kIdleSliceMs = 10;
+  static constexpr int64_t kIdleSliceMs = platform::kWaitSliceMs;
 
   TKV_RS(platform::SerialPlatform& platform, Messages& messages, platform::Clock& clock,
          platform::MessagePump& pump);
@@ -47,14 +47,17 @@ class TKV_RS : public TKV_RS_Base {
   uint16_t ReplyTimeout = 1000;
 
  private:
-  // Reads up to `want` bytes to dst, waiting until at least one has come or the time is later
-  // than deadline; returns how many came (0: the deadline passed). With wait_first the port is
-  // not read before the first wait (right after a send nothing can have come yet).
-  size_t ReadWithin(uint8_t* dst, size_t want, int64_t deadline, bool wait_first);
-  // Blocks until input may be there or until just past the deadline, whichever is first; a
-  // closed or failed port is only slept on, kIdleSliceMs at a time. Returns whether the port said
-  // input was there.
-  bool WaitForInput(int64_t now, int64_t deadline, bool port_failed);
+  // The moment a wait of `ms` milliseconds from now has run out: the time counts as run out once
+  // it is later than the last millisecond allowed, so the moment is the millisecond after it.
+  platform::Deadline RunsOutAfter(int64_t ms);
+  // Reads up to `want` bytes to dst, waiting until at least one has come or the deadline has
+  // come; returns how many came (0: the deadline passed). With wait_first the port is not read
+  // before the first wait (right after a send nothing can have come yet).
+  size_t ReadWithin(uint8_t* dst, size_t want, const platform::Deadline& deadline, bool wait_first);
+  // Blocks until input may be there or until the deadline, whichever is first; a closed or
+  // failed port is only slept on, kIdleSliceMs at a time. Returns whether the port said input
+  // was there.
+  bool WaitForInput(const platform::Deadline& deadline, bool port_failed);
 
   platform::Clock& clock_;
   platform::MessagePump* pump_;

@@ -1,5 +1,6 @@
 #include "link/trace_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -10,30 +11,85 @@
 namespace qv::trace {
 namespace {
 
-struct KindWord {
-  EventKind kind;
-  std::string_view word;
+// How an event's fields are written after its word.
+enum class Fields {
+  kText,          // a text, not empty
+  kOptionalText,  // a text, or nothing
+  kChoice,        // one of a few fixed texts
+  kPortAndText,   // COMn, a blank, a text
+  kPort,          // COMn
+  kFrame,         // CC N HH ...
+  kNumber,        // a decimal number in a range
 };
 
-constexpr std::array<KindWord, 17> kKinds = {{
-    {EventKind::kStart, "start"},
-    {EventKind::kOpen, "open"},
-    {EventKind::kOpenFailed, "open-failed"},
-    {EventKind::kClose, "close"},
-    {EventKind::kPurge, "purge"},
-    {EventKind::kTx, "tx"},
-    {EventKind::kRx, "rx"},
-    {EventKind::kTimeout, "timeout"},
-    {EventKind::kPortError, "port-error"},
-    {EventKind::kFail, "fail"},
-    {EventKind::kWarn, "warn"},
-    {EventKind::kPause, "pause"},
-    {EventKind::kRetry, "retry"},
-    {EventKind::kStage, "stage"},
-    {EventKind::kError, "error"},
-    {EventKind::kInfo, "info"},
-    {EventKind::kEnd, "end"},
-}};
+// What a line of one kind holds; every kind is one row of kKinds below, so that the writer and
+// the reader take an event's form from one place.
+struct KindForm {
+  EventKind kind;
+  std::string_view word;
+  Fields fields;
+  // kNumber: the range; kChoice: the texts allowed.
+  int64_t min = 0;
+  int64_t max = 0;
+  std::array<std::string_view, 3> choices{};
+  // What the reader says when the fields do not fit.
+  std::string_view expected{};
+};
+
+constexpr std::array kKinds = {
+    KindForm{.kind = EventKind::kStart, .word = "start", .fields = Fields::kText},
+    KindForm{.kind = EventKind::kOpen, .word = "open", .fields = Fields::kPortAndText},
+    KindForm{.kind = EventKind::kOpenFailed, .word = "open-failed", .fields = Fields::kPortAndText},
+    KindForm{.kind = EventKind::kClose, .word = "close", .fields = Fields::kPort},
+    KindForm{.kind = EventKind::kPurge,
+             .word = "purge",
+             .fields = Fields::kChoice,
+             .choices = {"rx tx", "rx", "tx"},
+             .expected = "'rx', 'tx' or both expected"},
+    KindForm{.kind = EventKind::kTx, .word = "tx", .fields = Fields::kFrame},
+    KindForm{.kind = EventKind::kRx, .word = "rx", .fields = Fields::kFrame},
+    KindForm{.kind = EventKind::kTimeout,
+             .word = "timeout",
+             .fields = Fields::kChoice,
+             .choices = {"reply", "byte"},
+             .expected = "'reply' or 'byte' is expected"},
+    KindForm{.kind = EventKind::kPortError, .word = "port-error", .fields = Fields::kText},
+    KindForm{.kind = EventKind::kFail, .word = "fail", .fields = Fields::kText},
+    KindForm{.kind = EventKind::kWarn, .word = "warn", .fields = Fields::kText},
+    KindForm{.kind = EventKind::kPause,
+             .word = "pause",
+             .fields = Fields::kNumber,
+             .max = 60000,
+             .expected = "a pause in milliseconds is expected"},
+    KindForm{.kind = EventKind::kRetry,
+             .word = "retry",
+             .fields = Fields::kNumber,
+             .min = 2,
+             .max = 3,
+             .expected = "an attempt number 2 or 3 is expected"},
+    KindForm{.kind = EventKind::kStage, .word = "stage", .fields = Fields::kOptionalText},
+    KindForm{.kind = EventKind::kError, .word = "error", .fields = Fields::kText},
+    KindForm{.kind = EventKind::kInfo, .word = "info", .fields = Fields::kText},
+    KindForm{.kind = EventKind::kEnd,
+             .word = "end",
+             .fields = Fields::kNumber,
+             .max = 255,
+             .expected = "an exit status is expected"},
+};
+
+const KindForm* FormOf(EventKind kind) {
+  for (const KindForm& form : kKinds) {
+    if (form.kind == kind) return &form;
+  }
+  return nullptr;
+}
+
+const KindForm* FormNamed(std::string_view word) {
+  for (const KindForm& form : kKinds) {
+    if (form.word == word) return &form;
+  }
+  return nullptr;
+}
 
 std::string OneLine(const std::string& text) {
   std::string out = text;
@@ -43,8 +99,13 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
+// The command field of a tx or rx line: the frame's byte 4, or "--" when the frame is shorter.
+std::string CommandField(const std::vector<uint8_t>& bytes) {
+  return bytes.size() > kCommandByte ? ByteText(bytes[kCommandByte]) : "--";
+}
+
 std::string FrameFields(const std::vector<uint8_t>& bytes) {
-  std::string out = bytes.size() > kCommandByte ? ByteText(bytes[kCommandByte]) : "--";
+  std::string out = CommandField(bytes);
   out += ' ';
   out += std::to_string(bytes.size());
   for (uint8_t b : bytes) {
@@ -54,21 +115,27 @@ std::string FrameFields(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-bool HasText(EventKind kind) {
-  switch (kind) {
-    case EventKind::kStart:
-    case EventKind::kTimeout:
-    case EventKind::kPortError:
-    case EventKind::kFail:
-    case EventKind::kWarn:
-    case EventKind::kStage:
-    case EventKind::kError:
-    case EventKind::kInfo:
-    case EventKind::kPurge:
-      return true;
-    default:
-      return false;
+std::string PortField(int64_t number) {
+  return platform::ComName(static_cast<int>(number));
+}
+
+// The fields of an event as its line holds them after the word.
+std::string FieldsText(const KindForm& form, const Event& event) {
+  switch (form.fields) {
+    case Fields::kPortAndText:
+      return PortField(event.number) + ' ' + OneLine(event.text);
+    case Fields::kPort:
+      return PortField(event.number);
+    case Fields::kFrame:
+      return FrameFields(event.bytes);
+    case Fields::kNumber:
+      return std::to_string(event.number);
+    case Fields::kText:
+    case Fields::kOptionalText:
+    case Fields::kChoice:
+      return OneLine(event.text);
   }
+  return {};
 }
 
 // Splits off the first word; the rest follows one blank.
@@ -109,43 +176,38 @@ std::optional<int64_t> Tenths(std::string_view text) {
   return *whole * 10 + (tenth - '0');
 }
 
-// Reads the fields of one event; the reason when they do not fit.
+// Reads the fields of one event by its kind's form; the reason when they do not fit.
 class LineReader {
  public:
-  explicit LineReader(Event& event) : event_(event) {}
+  LineReader(const KindForm& form, Event& event) : form_(form), event_(event) {}
 
   std::optional<std::string> Fields(std::string_view rest) {
-    switch (event_.kind) {
-      case EventKind::kOpen:
-      case EventKind::kOpenFailed:
-        if (!Port(NextWord(rest))) return "a port COM1..COM32 is expected";
+    switch (form_.fields) {
+      case Fields::kPortAndText:
+        if (!Port(NextWord(rest))) return PortExpected();
         if (rest.empty()) return "the port's path is missing";
-        event_.text = std::string(rest);
+        break;
+      case Fields::kPort:
+        if (!Port(NextWord(rest)) || !rest.empty()) return PortExpected();
         return std::nullopt;
-      case EventKind::kClose:
-        if (!Port(NextWord(rest)) || !rest.empty()) return "a port COM1..COM32 is expected";
-        return std::nullopt;
-      case EventKind::kTx:
-      case EventKind::kRx:
+      case Fields::kFrame:
         return Frame(rest);
-      case EventKind::kPause:
-        return Number(rest, 60000, "a pause in milliseconds is expected");
-      case EventKind::kRetry:
-        if (auto bad = Number(rest, 3, "an attempt number 2 or 3 is expected")) return bad;
-        if (event_.number < 2) return "an attempt number 2 or 3 is expected";
+      case Fields::kNumber: {
+        auto n = Decimal(rest, form_.max);
+        if (!n || *n < form_.min) return std::string(form_.expected);
+        event_.number = *n;
         return std::nullopt;
-      case EventKind::kEnd:
-        return Number(rest, 255, "an exit status is expected");
-      case EventKind::kTimeout:
-        if (rest != "reply" && rest != "byte") return "'reply' or 'byte' is expected";
+      }
+      case Fields::kChoice:
+        if (std::find(form_.choices.begin(), form_.choices.end(), rest) == form_.choices.end() ||
+            rest.empty()) {
+          return std::string(form_.expected);
+        }
         break;
-      case EventKind::kPurge:
-        if (rest != "rx tx" && rest != "rx" && rest != "tx") return "'rx', 'tx' or both expected";
-        break;
-      case EventKind::kStage:
-        break;
-      default:
+      case Fields::kText:
         if (rest.empty()) return "a text is expected";
+        break;
+      case Fields::kOptionalText:
         break;
     }
     event_.text = std::string(rest);
@@ -153,19 +215,18 @@ class LineReader {
   }
 
  private:
-  bool Port(std::string_view word) {
-    if (!word.starts_with("COM")) return false;
-    auto n = Decimal(word.substr(3), platform::kMaxPort);
-    if (!n || *n < 1) return false;
-    event_.number = *n;
-    return true;
+  static std::string PortExpected() {
+    return "a port COM1.." + platform::ComName(platform::kMaxPort) + " is expected";
   }
 
-  std::optional<std::string> Number(std::string_view rest, int64_t max, const char* reason) {
-    auto n = Decimal(rest, max);
-    if (!n) return reason;
-    event_.number = *n;
-    return std::nullopt;
+  // "COMn" as the port names read everywhere else, n within the ports the tool knows.
+  bool Port(std::string_view word) {
+    auto name = platform::ParsePortName(word);
+    if (!name || name->form != platform::PortNameForm::kName || name->number > platform::kMaxPort) {
+      return false;
+    }
+    event_.number = name->number;
+    return true;
   }
 
   std::optional<std::string> Frame(std::string_view rest) {
@@ -181,12 +242,11 @@ class LineReader {
       return "the length says " + std::to_string(*count) + " bytes, the line has " +
              std::to_string(event_.bytes.size());
     }
-    std::string expected =
-        event_.bytes.size() > kCommandByte ? ByteText(event_.bytes[kCommandByte]) : "--";
-    if (command != expected) return "the command field is not the frame's byte 4";
+    if (command != CommandField(event_.bytes)) return "the command field is not the frame's byte 4";
     return std::nullopt;
   }
 
+  const KindForm& form_;
   Event& event_;
 };
 
@@ -200,22 +260,31 @@ class Parser {
     for (size_t at = 0; at < text_.size(); ++line_) {
       size_t end = text_.find('\n', at);
       if (end == std::string_view::npos) {
-        return ParseError{line_, "cut off: the last line has no line end"};
+        // A line without its line end was being written when the program stopped: it is not
+        // read, whatever it holds. Without a whole version line there is no trace at all.
+        if (line_ == 1) return ParseError{1, NotATrace()};
+        if (ended_) return ParseError{line_, "a line after the end line"};
+        trace_.partial_line_dropped = true;
+        break;
       }
       std::string_view line = text_.substr(at, end - at);
       if (line.ends_with('\r')) line.remove_suffix(1);
       at = end + 1;
       if (auto reason = Line(line)) return ParseError{line_, *reason};
+      trace_.lines = line_;
     }
-    if (!ended_) return ParseError{line_, "cut off: no end line"};
+    trace_.cut_off = !ended_;
     return std::move(trace_);
   }
 
  private:
+  static std::string NotATrace() {
+    return "not a trace: the first line is not '" + std::string(kVersionLine) + "'";
+  }
+
   std::optional<std::string> Line(std::string_view line) {
     if (line_ == 1) {
-      if (line != kVersionLine)
-        return "not a trace: the first line is not '" + std::string(kVersionLine) + "'";
+      if (line != kVersionLine) return NotATrace();
       return std::nullopt;
     }
     if (ended_) return "a line after the end line";
@@ -226,13 +295,10 @@ class Parser {
     if (*tenths < last_tenths_) return "the time goes back";
     last_tenths_ = event.tenths = *tenths;
     std::string_view word = NextWord(rest);
-    const KindWord* kind = nullptr;
-    for (const KindWord& k : kKinds) {
-      if (k.word == word) kind = &k;
-    }
-    if (!kind) return "unknown event '" + std::string(word) + "'";
-    event.kind = kind->kind;
-    if (auto reason = LineReader(event).Fields(rest)) return reason;
+    const KindForm* form = FormNamed(word);
+    if (!form) return "unknown event '" + std::string(word) + "'";
+    event.kind = form->kind;
+    if (auto reason = LineReader(*form, event).Fields(rest)) return reason;
     if (auto reason = Order(event)) return reason;
     trace_.events.push_back(std::move(event));
     return std::nullopt;
@@ -266,10 +332,8 @@ std::string ByteText(uint8_t value) {
 }
 
 std::string_view KindName(EventKind kind) {
-  for (const KindWord& k : kKinds) {
-    if (k.kind == kind) return k.word;
-  }
-  return "?";
+  const KindForm* form = FormOf(kind);
+  return form ? form->word : "?";
 }
 
 std::string FormatLine(const Event& event) {
@@ -279,29 +343,10 @@ std::string FormatLine(const Event& event) {
   std::string line = time;
   line += ' ';
   line += KindName(event.kind);
-  std::string fields;
-  switch (event.kind) {
-    case EventKind::kOpen:
-    case EventKind::kOpenFailed:
-      fields = platform::ComName(static_cast<int>(event.number)) + ' ' + OneLine(event.text);
-      break;
-    case EventKind::kClose:
-      fields = platform::ComName(static_cast<int>(event.number));
-      break;
-    case EventKind::kTx:
-    case EventKind::kRx:
-      fields = FrameFields(event.bytes);
-      break;
-    case EventKind::kPause:
-    case EventKind::kRetry:
-    case EventKind::kEnd:
-      fields = std::to_string(event.number);
-      break;
-    default:
-      if (HasText(event.kind)) fields = OneLine(event.text);
-      break;
+  if (const KindForm* form = FormOf(event.kind)) {
+    std::string fields = FieldsText(*form, event);
+    if (!fields.empty()) line += ' ' + fields;
   }
-  if (!fields.empty()) line += ' ' + fields;
   return line;
 }
 

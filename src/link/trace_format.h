@@ -22,6 +22,8 @@ inline constexpr std::string_view kVersionLine = "quorvane-trace 1";
 // word, then the command.
 inline constexpr size_t kCommandByte = device::frame::kCommandAt;
 
+// Every kind has one row in the table of forms in trace_format.cpp, which says how its fields
+// are written and read.
 enum class EventKind {
   kStart,       // start TEXT            the program and its command
   kOpen,        // open COMn PATH        the port was opened
@@ -65,6 +67,13 @@ std::string FormatLine(const Event& event);
 // A whole trace, checked line by line; all of it or nothing.
 struct Trace {
   std::vector<Event> events;
+  // A trace that stops before its end line, as one of a program that was killed or crashed
+  // does, holds the events of its whole lines: `cut_off` is set, `lines` counts the whole lines
+  // read (the version line among them), and a last line that was only partly written (it has no
+  // line end) is dropped, which `partial_line_dropped` says.
+  bool cut_off = false;
+  bool partial_line_dropped = false;
+  size_t lines = 0;
 };
 struct ParseError {
   size_t line = 0;  // 1-based
@@ -75,8 +84,8 @@ using ParseResult = std::variant<Trace, ParseError>;
 // Reads a trace. Refuses, with the line and the reason, a text that is not in the format: a
 // missing or other version line, an unknown event, a bad time or one earlier than the line
 // before, fields that do not fit their event (a length that differs from the bytes given, a
-// command byte that differs from byte 4), a reply with no request before it, and a trace that is
-// cut off: a last line without its line end, or no end line.
+// command byte that differs from byte 4), a reply with no request before it, a line after the end
+// line. A trace that stops early is read up to where it stops (see Trace::cut_off).
 ParseResult ParseTrace(std::string_view text);
 
 }  // namespace qv::trace

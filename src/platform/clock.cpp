@@ -8,10 +8,14 @@ int64_t Deadline::RemainingMs() const {
   return std::max<int64_t>(0, at_ms_ - clock_->NowMs());
 }
 
-void Deadline::SleepSlice(int64_t slice_ms) const {
+int64_t Deadline::SliceMs(int64_t slice_ms) const {
   int64_t left = RemainingMs();
-  if (left <= 0) return;
-  clock_->SleepMs(slice_ms > 0 ? std::min(slice_ms, left) : left);
+  return slice_ms > 0 ? std::min(slice_ms, left) : left;
+}
+
+void Deadline::SleepSlice(int64_t slice_ms) const {
+  int64_t ms = SliceMs(slice_ms);
+  if (ms > 0) clock_->SleepMs(ms);
 }
 
 bool SleepUnless(Clock& clock, int64_t ms, int64_t slice_ms, const std::function<bool()>& stop) {

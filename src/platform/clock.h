@@ -18,6 +18,10 @@ class Clock {
 // The real monotonic clock of the operating system.
 Clock& SystemClock();
 
+// How long one slice of a sliced wait lasts at most: the waits that look at Ctrl-C, a Cancel
+// button or window messages in between look this often.
+inline constexpr int64_t kWaitSliceMs = 10;
+
 // A moment on a clock that a wait must not pass. Every wait that sleeps in slices (to look at
 // Ctrl-C, a Cancel button or window messages in between) counts its time through one of these,
 // so "now + ms, then sleep the smaller of a slice and what is left" is written once.
@@ -32,8 +36,10 @@ class Deadline {
   int64_t RemainingMs() const;
   // Whether the moment has come.
   bool Passed() const { return clock_->NowMs() >= at_ms_; }
-  // Sleeps the smaller of slice_ms and what is left (all that is left when slice_ms is 0 or
-  // less); returns at once when the moment has come.
+  // The smaller of slice_ms and what is left (all that is left when slice_ms is 0 or less): how
+  // long the next slice of a wait may block.
+  int64_t SliceMs(int64_t slice_ms) const;
+  // Sleeps SliceMs(slice_ms); returns at once when the moment has come.
   void SleepSlice(int64_t slice_ms) const;
 
  private:

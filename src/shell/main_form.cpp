@@ -40,13 +40,20 @@ bool TMainForm::Run(const std::function<void()>& handler) {
 }
 
 void TMainForm::EnterProgramFolder() {
+  // An installed program's working folder may be one of its own that does not exist yet
+  // (Documents\Quorvane on Windows): it is made in the folder that holds it, as the ini file's
+  // folder is when the ini file is made. A folder whose parent is gone is not made up.
+  const std::filesystem::path& folder = Folders().documents;
   std::error_code ec;
-  std::filesystem::current_path(Folders().documents, ec);
+  if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directory(folder, ec);
+  if (!ec) std::filesystem::current_path(folder, ec);
   if (ec) throw InOutError(ec);
 }
 
 const platform::AppFolders& TMainForm::Folders() {
-  if (!folders_) folders_ = platform::AppFoldersFor(deps_.executable);
+  if (!folders_) {
+    folders_ = platform::AppFoldersFor(deps_.executable, TMIniFile::NameFor(deps_.executable));
+  }
   return *folders_;
 }
 

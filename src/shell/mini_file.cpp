@@ -34,14 +34,17 @@ const std::filesystem::path& CreateIfMissing(const std::filesystem::path& path) 
 
 }  // namespace
 
+std::filesystem::path TMIniFile::NameFor(const std::filesystem::path& executable) {
+  return executable.filename().replace_extension(".ini");
+}
+
 std::filesystem::path TMIniFile::PathFor(const std::filesystem::path& executable) {
-  return PathIn(platform::AppFoldersFor(executable).settings, executable);
+  return PathIn(platform::AppFoldersFor(executable, NameFor(executable)).settings, executable);
 }
 
 std::filesystem::path TMIniFile::PathIn(const std::filesystem::path& settings_folder,
                                         const std::filesystem::path& executable) {
-  std::filesystem::path path = settings_folder / executable.filename();
-  return path.replace_extension(".ini");
+  return settings_folder / NameFor(executable);
 }
 
 TMIniFile::TMIniFile(const std::filesystem::path& executable)

@@ -20,6 +20,8 @@ class TMIniFile : public TIniFile {
   // The same in a settings folder already found for the executable (AppFoldersFor).
   TMIniFile(const std::filesystem::path& settings_folder, const std::filesystem::path& executable);
 
+  // The ini file's name for an executable: its name with the extension ".ini".
+  static std::filesystem::path NameFor(const std::filesystem::path& executable);
   // The ini path that belongs to an executable, and the same in a settings folder already found.
   static std::filesystem::path PathFor(const std::filesystem::path& executable);
   static std::filesystem::path PathIn(const std::filesystem::path& settings_folder,

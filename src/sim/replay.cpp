@@ -11,6 +11,7 @@ namespace qv::sim {
 using trace::EventKind;
 
 ReplayScript::ReplayScript(const trace::Trace& trace) {
+  if (trace.cut_off) cut_off_ = CutOff{trace.lines, trace.partial_line_dropped};
   const trace::Event* request = nullptr;
   // A request's reply is the rx line after it, if any, before the next request.
   auto close_request = [&](const trace::Event* reply) {
@@ -31,7 +32,11 @@ ReplayScript::ReplayScript(const trace::Trace& trace) {
       close_request(&event);
     }
   }
-  close_request(nullptr);
+  // A request that is the last event of a cut-off trace has no recorded outcome: the program
+  // stopped while it waited for the reply. It is left out rather than taken for a silence, so
+  // that the replay stops at that request as the recorded program did.
+  bool unanswered_at_cut = request && trace.cut_off && request == &trace.events.back();
+  if (!unanswered_at_cut) close_request(nullptr);
 }
 
 std::optional<RecordedReply> ReplayScript::Next(const uint8_t* frame, size_t size) {
@@ -63,6 +68,16 @@ bool LoadReplayScript(const std::string& path, ReplayScript& script, std::string
   }
   script = ReplayScript(std::get<trace::Trace>(parsed));
   return true;
+}
+
+std::string CutOffNotice(const std::string& path, const ReplayScript::CutOff& cut_off) {
+  std::string where = std::to_string(cut_off.last_line);
+  std::string notice = path + " is cut off: it has no end line";
+  if (cut_off.partial_line_dropped) {
+    notice += ", and its line " + std::to_string(cut_off.last_line + 1) +
+              " was written only in part and is dropped";
+  }
+  return notice + "; replaying it up to line " + where;
 }
 
 }  // namespace qv::sim

@@ -34,12 +34,26 @@ class ReplayScript {
   // Recorded requests not yet answered.
   size_t Remaining() const;
 
+  // Where a trace that stops before its end line stops: the last whole line, and whether a line
+  // after it was only partly written (and so dropped). Nothing for a whole trace.
+  struct CutOff {
+    size_t last_line = 0;
+    bool partial_line_dropped = false;
+  };
+  const std::optional<CutOff>& CutOffAt() const { return cut_off_; }
+
  private:
   std::map<std::vector<uint8_t>, std::deque<RecordedReply>> replies_;
+  std::optional<CutOff> cut_off_;
 };
 
 // Reads a trace file for a replay. On failure returns false with the reason, naming the line
-// ("line 12: the time goes back"); nothing of a refused trace is used.
+// ("line 12: the time goes back"); nothing of a refused trace is used. A trace cut off by a kill
+// or a crash is taken up to where it stops (CutOffAt says where).
 bool LoadReplayScript(const std::string& path, ReplayScript& script, std::string& error);
+
+// What the simulator says about a cut-off trace on stderr: where it stops and that the replay
+// goes up to there.
+std::string CutOffNotice(const std::string& path, const ReplayScript::CutOff& cut_off);
 
 }  // namespace qv::sim

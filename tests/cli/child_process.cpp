@@ -107,7 +107,7 @@ ChildResult RunChild(const ChildOptions& options) {
       break;
     }
     if (!interrupted && now >= options.interrupt_after_ms) {
-      ::kill(pid, SIGINT);
+      ::kill(pid, options.interrupt_signal);
       interrupted = true;
     }
     pollfd fds[2] = {{out_pipe[0], static_cast<short>(out_open ? POLLIN : 0), 0},

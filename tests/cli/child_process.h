@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,8 +24,10 @@ struct ChildOptions {
   // stdin and stderr on one pseudo-terminal (what a person at a terminal has); stdout stays a
   // pipe. The input is then typed on that terminal once its first output has appeared.
   bool terminal = false;
-  // Sends SIGINT this many milliseconds after the start (negative: never).
+  // Sends SIGINT this many milliseconds after the start (negative: never), or the signal given
+  // (SIGKILL: the program ends as in a crash).
   int64_t interrupt_after_ms = -1;
+  int interrupt_signal = SIGINT;
   int64_t time_limit_ms = 20000;
 };
 

@@ -119,18 +119,53 @@ TEST_F(CliEndToEnd, ReplayAnswersNothingTheTraceDoesNotHoldAndSaysSo) {
   EXPECT_NE(ReadText(dir_ / "devsim.log").find("not in the trace"), std::string::npos);
 }
 
-TEST_F(CliEndToEnd, ReplayRefusesATraceCutOffWithItsLine) {
-  StartDevice();
-  ASSERT_EQ(OnDevice({"--trace", "id.trace", "identify"}).exit_code, 0);
-  std::string text = ReadText(dir_ / "id.trace");
-  std::ofstream(dir_ / "cut.trace") << text.substr(0, text.rfind(" end "));
-  ChildOptions options;
-  options.args = {kDevsim, "--replay", (dir_ / "cut.trace").string()};
-  ChildResult r = RunChild(options);
-  EXPECT_EQ(r.exit_code, 2);
-  size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  EXPECT_NE(r.err.find("line " + std::to_string(lines) + ": cut off"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "") << "no pty is served";
+// The attempts of a trace: each request's tx line and the rx line that answered it, empty when
+// none came.
+std::vector<std::pair<std::string, std::string>> AttemptsOf(const fs::path& path) {
+  std::vector<std::pair<std::string, std::string>> attempts;
+  for (const std::string& event : WireOf(path)) {
+    if (event.starts_with("tx ")) attempts.push_back({event, ""});
+    if (event.starts_with("rx ") && !attempts.empty()) attempts.back().second = event;
+  }
+  return attempts;
+}
+
+// A traced backup killed part-way (SIGKILL, as a crash ends it) leaves a trace without its end
+// line. Replayed, it answers up to where it stops, and the replayed backup stops at the request
+// that the killed one was waiting on.
+TEST_F(CliEndToEnd, ATraceCutOffByAKillReplaysUpToWhereItStops) {
+  StartDevice({"--fault", "delay:ms=15"});
+  ChildOptions kill;
+  kill.interrupt_after_ms = 1200;
+  kill.interrupt_signal = SIGKILL;
+  ChildResult field = OnDevice({"--trace", "field.trace", "backup", "--output", "b.prmz"}, kill);
+  ASSERT_EQ(field.exit_code, 128 + SIGKILL) << field.err;
+  std::string text = ReadText(dir_ / "field.trace");
+  ASSERT_EQ(text.find(" end "), std::string::npos) << text;
+  auto field_attempts = AttemptsOf(dir_ / "field.trace");
+  ASSERT_GE(field_attempts.size(), 3u) << "the backup was killed part-way, not before it began";
+  // The request the backup waited on when it was killed, if it was waiting.
+  std::string waited_on;
+  if (field_attempts.back().second.empty()) {
+    waited_on = field_attempts.back().first;
+    field_attempts.pop_back();
+  }
+
+  StartDevice({"--replay", (dir_ / "field.trace").string()});
+  ChildResult bench = OnDevice({"--trace", "bench.trace", "backup", "--output", "b.prmz"});
+  EXPECT_EQ(bench.exit_code, 1) << bench.err;
+  EXPECT_NE(bench.err.find(texts::kNoLink), std::string::npos) << bench.err;
+  EXPECT_NE(ReadText(dir_ / "devsim.log").find("field.trace is cut off"), std::string::npos);
+  auto bench_attempts = AttemptsOf(dir_ / "bench.trace");
+  ASSERT_GT(bench_attempts.size(), field_attempts.size());
+  std::vector<std::pair<std::string, std::string>> answered(
+      bench_attempts.begin(), bench_attempts.begin() + static_cast<long>(field_attempts.size()));
+  EXPECT_EQ(answered, field_attempts) << "every recorded reply, in order";
+  const auto& first_unanswered = bench_attempts[field_attempts.size()];
+  EXPECT_EQ(first_unanswered.second, "");
+  if (!waited_on.empty()) {
+    EXPECT_EQ(first_unanswered.first, waited_on);
+  }
 }
 
 TEST_F(CliEndToEnd, ATraceThatCannotBeWrittenEndsTheCommandBeforeAnythingIsSent) {

@@ -57,14 +57,42 @@ std::vector<std::string> Entries(const fs::path& folder) {
   return names;
 }
 
+const fs::path kIni = "quorvane.ini";
+
 TEST(AppFolders, AProgramThatCanWriteItsFolderKeepsEverythingBesideIt) {
   test::TempDir program;
   UserHome user;
-  platform::AppFolders folders = AppFoldersFor(program / "quorvane");
+  platform::AppFolders folders = AppFoldersFor(program / "quorvane", kIni);
   EXPECT_EQ(folders.settings, program.path);
   EXPECT_EQ(folders.documents, program.path);
   EXPECT_EQ(folders.safety_copies, program / "safety-copies");
-  EXPECT_TRUE(Entries(program.path).empty()) << "the trial file is gone again";
+  EXPECT_TRUE(Entries(program.path).empty()) << "nothing is created to find it out";
+}
+
+// The facts gathered from the system, each deciding: a program in the user's own prefix is an
+// installed one though it may write its folder, unless its ini file is beside it; a read-only
+// folder is installed, unless its ini file is beside it.
+TEST(AppFolders, TheIniFileAndTheUsersPrefixAreSeen) {
+  UserHome user;
+  fs::path bin = user.home / ".local" / "bin";
+  fs::create_directories(bin);
+  EXPECT_EQ(AppFoldersFor(bin / "quorvane", kIni).settings, user.config / "quorvane");
+  test::WriteBytes(bin / "quorvane.ini", "[Common]\r\n");
+  EXPECT_EQ(AppFoldersFor(bin / "quorvane", kIni).settings, bin);
+  EXPECT_EQ(AppFoldersFor(bin / "quorvane-cli", kIni).settings, bin) << "the CLI reads it too";
+  EXPECT_EQ(AppFoldersFor(bin / "other", "other.ini").settings, user.config / "quorvane")
+      << "another program's ini file does not count";
+
+  if (::geteuid() != 0) {  // root writes a folder whatever its mode says
+    test::TempDir dir;
+    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(AppFoldersFor(dir / "quorvane", kIni).settings, user.config / "quorvane");
+    fs::permissions(dir.path, fs::perms::owner_all);
+    test::WriteBytes(dir / "quorvane.ini", "");
+    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(AppFoldersFor(dir / "quorvane", kIni).settings, dir.path);
+    fs::permissions(dir.path, fs::perms::owner_all);
+  }
 }
 
 TEST(AppFolders, AnInstalledProgramUsesTheUsersConfigAndDocumentsFolders) {
@@ -81,8 +109,6 @@ TEST(AppFolders, AnInstalledProgramUsesTheUsersConfigAndDocumentsFolders) {
   const fs::path usr_bin = "/usr/bin/quorvane";
   const Case cases[] = {
       {"a system program folder, even for root", usr_bin, ConfigHome::kUnset, named, true,
-       "home/.config/quorvane", "home/Документы"},
-      {"a folder nobody can write", "/proc/quorvane", ConfigHome::kUnset, named, true,
        "home/.config/quorvane", "home/Документы"},
       {"XDG_CONFIG_HOME set", usr_bin, ConfigHome::kAbsolute, named, true, "config/quorvane",
        "home/Документы"},
@@ -103,7 +129,7 @@ TEST(AppFolders, AnInstalledProgramUsesTheUsersConfigAndDocumentsFolders) {
     }
     if (c.make_documents) fs::create_directories(user.home / "Документы");
 
-    platform::AppFolders folders = AppFoldersFor(c.executable);
+    platform::AppFolders folders = AppFoldersFor(c.executable, kIni);
     EXPECT_EQ(folders.settings, user.dir / c.settings) << c.name;
     EXPECT_EQ(folders.documents, user.dir / c.documents) << c.name;
     EXPECT_EQ(folders.safety_copies, user.home / ".local/share/quorvane/safety-copies") << c.name;
@@ -146,23 +172,20 @@ TEST(AppFolders, TheDocumentsFolderAsXdgUserDirReadsIt) {
   }
 }
 
-TEST(AppFolders, AFolderIsWritableWhenAFileCanBeCreatedInIt) {
+TEST(AppFolders, AFolderIsWritableWhenThePermissionCheckSaysSo) {
   test::TempDir dir;
   EXPECT_TRUE(platform::CanCreateFilesIn(dir.path));
   EXPECT_FALSE(platform::CanCreateFilesIn(dir / "missing"));
-  EXPECT_FALSE(platform::CanCreateFilesIn("/proc")) << "no file can be made there, even by root";
+  test::WriteBytes(dir / "file", "");
+  EXPECT_FALSE(platform::CanCreateFilesIn(dir / "file")) << "a file is no folder";
   if (::geteuid() != 0) {  // root writes a folder whatever its mode says
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(platform::CanCreateFilesIn(dir.path)) << "a read-only folder";
+    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(platform::CanCreateFilesIn(dir.path)) << "a folder that cannot be searched";
     fs::permissions(dir.path, fs::perms::owner_all);
   }
-}
-
-TEST(AppFolders, TheSystemsProgramFolders) {
-  for (const char* folder : {"/usr/bin", "/usr/bin/", "/bin", "/usr/local/bin", "/usr/games"})
-    EXPECT_TRUE(platform::IsSystemProgramFolder(folder)) << folder;
-  for (const char* folder : {"/usr/src/quorvane/build", "/opt/quorvane", "/home/u/bin", "/usr"})
-    EXPECT_FALSE(platform::IsSystemProgramFolder(folder)) << folder;
+  EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"file"}) << "nothing is created";
 }
 
 }  // namespace

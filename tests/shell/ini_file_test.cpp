@@ -6,7 +6,6 @@
 #include "common/ini_file.h"
 #include "fake_views.h"
 #include "shell/mini_file.h"
-#include "support/scoped_env.h"
 #include "temp_dir.h"
 
 namespace qv {
@@ -112,12 +111,9 @@ TEST(MIniFile, LivesBesideTheExecutableAndStartsAsOneBlankLine) {
 TEST(MIniFile, AFileThatCannotBeCreatedRaisesTheInputOutputError) {
   TempDir dir;
   WriteBytes(dir / "a-file", "");
-  // The ini file's folder lies beneath a file: beside the executable, or in the user's config
-  // folder where the program cannot write its own.
-  test::ScopedEnv home("HOME", (dir / "a-file" / "home").string());
-  test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "a-file" / "config").string());
+  // The ini file's folder lies beneath a file.
   try {
-    TMIniFile ini(dir / "a-file" / "quorvane");
+    TMIniFile ini(dir / "a-file" / "config", dir / "quorvane");
     ADD_FAILURE() << "no error raised";
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "File not found");

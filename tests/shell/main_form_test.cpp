@@ -155,6 +155,10 @@ TEST(MainForm, ASearchErrorReachesTheTopLevelBox) {
   EXPECT_TRUE(w.view.jobs_enabled);
 }
 
+// An installed Windows program's folders are the user's known folders, which a test cannot
+// point elsewhere: the program whose folder has gone would use them. On POSIX HOME says where
+// they are.
+#ifndef _WIN32
 TEST(MainForm, AStartUpErrorIsReportedAndTheWindowCarriesOn) {
   Window w;
   // The program's folder has gone, and with it the home folder an installed program would use.
@@ -172,6 +176,7 @@ TEST(MainForm, AStartUpErrorIsReportedAndTheWindowCarriesOn) {
   ASSERT_EQ(w.view.dialogs.size(), 1u);
   EXPECT_EQ(w.view.dialogs[0].filter, "Файлы прошивок (*.rom)|*.rom");
 }
+#endif
 
 }  // namespace
 }  // namespace qv

@@ -36,6 +36,11 @@ std::string WithLine(size_t n, const std::string& line) {
   return text.replace(at, end - at, line);
 }
 
+// The text up to the first `mark`: a trace that stops there.
+std::string Before(const std::string& text, const std::string& mark) {
+  return text.substr(0, text.find(mark));
+}
+
 TEST(ParseTrace, RefusesWhatIsNotInTheFormatWithTheLineAndTheReason) {
   struct Row {
     std::string name;
@@ -47,9 +52,11 @@ TEST(ParseTrace, RefusesWhatIsNotInTheFormatWithTheLineAndTheReason) {
       {"empty file", "", 1, "empty"},
       {"another file", "[Ports]\nCOM1=/dev/pts/3\n", 1, "not a trace"},
       {"another version", WithLine(1, "quorvane-trace 2"), 1, "not a trace"},
-      {"no line end at the end", kGoodTrace.substr(0, kGoodTrace.size() - 1), 8, "cut off"},
-      {"no end line", kGoodTrace.substr(0, kGoodTrace.find("12.4")), 7, "cut off: no end line"},
+      {"a version line cut off", "quorvane-tra", 1, "not a trace"},
+      {"a bad line before the cut", Before(WithLine(3, "0.1 plug COM1"), "0.3 tx"), 3,
+       "unknown event"},
       {"a line after the end", kGoodTrace + "13.0 close COM1\n", 9, "after the end"},
+      {"a part of a line after the end", kGoodTrace + "13.0 clo", 9, "after the end"},
       {"unknown event", WithLine(3, "0.1 plug COM1"), 3, "unknown event 'plug'"},
       {"time without tenths", WithLine(2, "0 start quorvane-cli identify"), 2, "time"},
       {"time with two decimals", WithLine(2, "0.00 start quorvane-cli identify"), 2, "time"},
@@ -62,6 +69,8 @@ TEST(ParseTrace, RefusesWhatIsNotInTheFormatWithTheLineAndTheReason) {
       {"frame longer than 256", WithLine(5, "0.3 tx 01 257 06"), 5, "1 to 256"},
       {"reply without a request", WithLine(5, "0.3 purge rx tx"), 6, "no request"},
       {"port out of range", WithLine(3, "0.1 open COM33 /dev/x"), 3, "COM1..COM32"},
+      {"a port by its number", WithLine(3, "0.1 open 1 /dev/x"), 3, "COM1..COM32"},
+      {"a port by its device path", WithLine(7, "12.4 close \\\\.\\COM1"), 7, "COM1..COM32"},
       {"open without a path", WithLine(3, "0.1 open COM1"), 3, "path"},
       {"first attempt as a retry", WithLine(4, "0.2 retry 1"), 4, "attempt number"},
       {"bad timeout", WithLine(4, "0.2 timeout later"), 4, "'reply' or 'byte'"},
@@ -77,6 +86,38 @@ TEST(ParseTrace, RefusesWhatIsNotInTheFormatWithTheLineAndTheReason) {
     EXPECT_EQ(error.line, row.line) << error.reason;
     EXPECT_NE(error.reason.find(row.reason), std::string::npos) << error.reason;
   }
+}
+
+TEST(ParseTrace, ReadsATraceThatStopsEarlyUpToWhereItStops) {
+  struct Row {
+    std::string name;
+    std::string text;
+    size_t events;  // read
+    size_t lines;   // whole lines
+    bool partial_line_dropped;
+  };
+  const std::vector<Row> rows = {
+      {"after a whole line", Before(kGoodTrace, "12.4"), 5, 6, false},
+      {"within the last line", Before(kGoodTrace, "OM1\n12.5"), 5, 6, true},
+      {"within a reply's bytes", Before(kGoodTrace, "01 21"), 4, 5, true},
+      {"the end line without its line end", kGoodTrace.substr(0, kGoodTrace.size() - 1), 6, 7,
+       true},
+      {"after the version line", "quorvane-trace 1\r\n", 0, 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    trace::ParseResult r = trace::ParseTrace(row.text);
+    ASSERT_TRUE(std::holds_alternative<trace::Trace>(r)) << std::get<trace::ParseError>(r).reason;
+    const auto& read = std::get<trace::Trace>(r);
+    EXPECT_TRUE(read.cut_off);
+    EXPECT_EQ(read.events.size(), row.events);
+    EXPECT_EQ(read.lines, row.lines);
+    EXPECT_EQ(read.partial_line_dropped, row.partial_line_dropped);
+  }
+  trace::ParseResult whole = trace::ParseTrace(kGoodTrace);
+  ASSERT_TRUE(std::holds_alternative<trace::Trace>(whole));
+  EXPECT_FALSE(std::get<trace::Trace>(whole).cut_off);
+  EXPECT_EQ(std::get<trace::Trace>(whole).lines, 8u);
 }
 
 TEST(ParseTrace, ReadsBackEveryEventTheWriterFormats) {
@@ -174,6 +215,35 @@ TEST(ReplayScript, AnswersEachRequestWithItsRecordedRepliesInOrder) {
   // A request the trace does not hold has no reply.
   const std::vector<uint8_t> read_block = {0x08, 0xF4, 0x01, 0x00, 0x05, 0x01, 0x00, 0xFD};
   EXPECT_FALSE(script.Next(read_block.data(), read_block.size()));
+}
+
+TEST(ReplayScript, ACutOffTraceStopsAtTheRequestWhoseReplyWasNotRecorded) {
+  // Killed while it waited for the second Identify's reply: that request has no outcome in the
+  // trace and is not taken for a silence.
+  ReplayScript script = ScriptOf(Before(kThreeAttempts, "151.6 rx"));
+  ASSERT_TRUE(script.CutOffAt());
+  EXPECT_EQ(script.CutOffAt()->last_line, 6u);
+  EXPECT_FALSE(script.CutOffAt()->partial_line_dropped);
+  EXPECT_EQ(script.Remaining(), 1u);
+  auto first = script.Next(kIdentify.data(), kIdentify.size());
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->bytes.empty()) << "the first attempt's silence was recorded";
+  EXPECT_FALSE(script.Next(kIdentify.data(), kIdentify.size()));
+  EXPECT_EQ(CutOffNotice("field.trace", *script.CutOffAt()),
+            "field.trace is cut off: it has no end line; replaying it up to line 6");
+
+  // Killed after the timeout of the first attempt was written: its silence counts.
+  ReplayScript after_timeout = ScriptOf(Before(kThreeAttempts, "101.0 fail"));
+  EXPECT_EQ(after_timeout.Remaining(), 1u);
+  EXPECT_EQ(CutOffNotice("t", {3, true}),
+            "t is cut off: it has no end line, and its line 4 was written only in part and is "
+            "dropped; replaying it up to line 3");
+  EXPECT_FALSE(ScriptOf(kThreeAttempts).CutOffAt());
+  // Killed before its first event: nothing to answer.
+  ReplayScript empty = ScriptOf("quorvane-trace 1\n");
+  EXPECT_EQ(empty.Remaining(), 0u);
+  ASSERT_TRUE(empty.CutOffAt());
+  EXPECT_EQ(empty.CutOffAt()->last_line, 1u);
 }
 
 TEST(SimDeviceReplay, SendsTheRecordedBytesAtOnceOrAfterTheirDelay) {

@@ -62,7 +62,7 @@ class ConnectionCancel {
 class InterruptibleClock final : public platform::Clock {
  public:
   // How often a long sleep looks at the stop condition.
-  static constexpr int64_t kSliceMs = 10;
+  static constexpr int64_t kSliceMs = platform::kWaitSliceMs;
 
   InterruptibleClock(platform::Clock& base, const ConnectionCancel& cancel)
       : base_(base), cancel_(cancel) {}

@@ -22,10 +22,11 @@
 
 namespace {
 
-// The main program's ini file, "quorvane.ini": beside this executable, or in the user's config
-// folder when the programs are installed.
+// The main program's ini file, "quorvane.ini": beside this executable, or in the user's folder
+// for it when the programs are installed (AppFoldersFor says which).
 std::filesystem::path MainProgramIni() {
-  return qv::platform::AppFoldersFor(qv::platform::ExecutablePath()).settings / "quorvane.ini";
+  const std::filesystem::path name = "quorvane.ini";
+  return qv::platform::AppFoldersFor(qv::platform::ExecutablePath(), name).settings / name;
 }
 
 // The device's USB entries, their COMn numbers through the same port table as the ports.

@@ -10,13 +10,6 @@
 #include "platform/message_pump.h"
 
 namespace qv::cli {
-namespace {
-
-// How often a sleep looks for Ctrl-C.
-constexpr int64_t kSliceMs = 10;
-
-}  // namespace
-
 ReplugWait::ReplugWait(Look look, platform::Clock& clock, const std::atomic<bool>& interrupted,
                        StageSink stage, Settings settings)
     : look_(std::move(look)),
@@ -26,7 +19,8 @@ ReplugWait::ReplugWait(Look look, platform::Clock& clock, const std::atomic<bool
       settings_(settings) {}
 
 bool ReplugWait::Sleep(int64_t ms) {
-  return platform::SleepUnless(clock_, ms, kSliceMs, [this] { return interrupted_.load(); });
+  return platform::SleepUnless(clock_, ms, platform::kWaitSliceMs,
+                               [this] { return interrupted_.load(); });
 }
 
 ReplugOutcome ReplugWait::Run() {

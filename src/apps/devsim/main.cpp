@@ -117,6 +117,9 @@ int Run(Options options) {
                 << "\n";
       return 2;
     }
+    if (const auto& cut_off = script.CutOffAt()) {
+      std::cerr << "quorvane-devsim: " << sim::CutOffNotice(options.replay_path, *cut_off) << "\n";
+    }
     device.SetReplay(std::move(script), options.replay_timing);
   }
   if (!options.settings_in.empty()) {

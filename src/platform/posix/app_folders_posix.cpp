@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "platform/app_folders.h"
-#include "platform/posix/unique_fd.h"
 
 namespace qv::platform {
 namespace {
@@ -107,32 +105,28 @@ fs::path DocumentsFolderIn(std::string_view user_dirs, const fs::path& home) {
 }
 
 bool CanCreateFilesIn(const fs::path& folder) {
-  fs::path trial = folder / (".quorvane-write-check-" + std::to_string(::getpid()));
-  UniqueFd fd(::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return false;
-  fd.Reset();
-  ::unlink(trial.c_str());
-  return true;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return false;
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-bool IsSystemProgramFolder(const fs::path& folder) {
-  static constexpr std::array<const char*, 8> kFolders = {
-      "/bin",       "/sbin",          "/usr/bin",        "/usr/sbin",
-      "/usr/games", "/usr/local/bin", "/usr/local/sbin", "/usr/local/games"};
-  fs::path normal = folder.lexically_normal();
-  if (!normal.has_filename()) normal = normal.parent_path();  // "/usr/bin/"
-  for (const char* system : kFolders) {
-    if (normal == system) return true;
+std::vector<fs::path> InstalledPrefixes(const fs::path& home) {
+  std::vector<fs::path> prefixes = {"/usr", "/opt", "/bin", "/sbin"};
+  if (!home.empty()) {
+    std::error_code ec;
+    fs::path local = fs::weakly_canonical(home / ".local", ec);
+    prefixes.push_back(ec ? home / ".local" : local);
   }
-  return false;
+  return prefixes;
 }
 
-AppFolders AppFoldersFor(const fs::path& executable) {
+AppFolders AppFoldersFor(const fs::path& executable, const fs::path& ini_name) {
   fs::path folder = executable.parent_path();
-  if (!IsSystemProgramFolder(folder) && CanCreateFilesIn(folder)) {
-    return {folder, folder, folder / kSafetyCopiesFolderName};
-  }
   fs::path home = HomeFolder();
+  std::error_code ec;
+  ProgramPlace place{folder, fs::is_regular_file(folder / ini_name, ec), CanCreateFilesIn(folder),
+                     InstalledPrefixes(home)};
+  if (KeepsFilesBeside(place)) return FoldersBeside(folder);
   fs::path config = UserConfigFolder(home);
   return {config / kProgramFolderName, DocumentsFolder(config, home),
           UserDataFolder(home) / kProgramFolderName / kSafetyCopiesFolderName};

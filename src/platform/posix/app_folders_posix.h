@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace qv::platform {
 
@@ -11,13 +12,15 @@ namespace qv::platform {
 std::filesystem::path DocumentsFolderIn(std::string_view user_dirs,
                                         const std::filesystem::path& home);
 
-// Whether a file can be created in the folder now. A trial file is created and removed again:
-// the permission bits alone do not say it for root, nor for a read-only mount.
+// Whether the user may create files in the folder, as the system's permission check says for
+// this process's effective user (faccessat with AT_EACCESS): write and search permission on a
+// folder that exists, on a file system mounted for writing. Nothing is created. Root may write
+// any folder of a writable file system, whatever its mode says.
 bool CanCreateFilesIn(const std::filesystem::path& folder);
 
-// The system's folders for programs (/usr/bin, /bin, /usr/local/bin and their kin). A program
-// there is an installed one even for root, who could write the folder: a file it left there
-// would outlive the package that put the program there.
-bool IsSystemProgramFolder(const std::filesystem::path& folder);
+// The folders under which a program counts as installed: the system's (/usr, /opt, /bin, /sbin)
+// and the user's own prefix (~/.local, where `make install PREFIX=~/.local` and the like put
+// programs), with the links in the home folder's path resolved as the executable's path is.
+std::vector<std::filesystem::path> InstalledPrefixes(const std::filesystem::path& home);
 
 }  // namespace qv::platform

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/device_usb_ids.h"
 #include "platform/posix/sysfs_attribute.h"
 
 namespace qv::platform {
@@ -13,13 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The device's USB ids: Holtek's vendor id, the product, and the interface of its serial port.
-constexpr const char* kVendorId = "04d9";
-constexpr const char* kProductId = "8008";
-constexpr const char* kInterfaceNumber = "00";
-// Who vendor 04d9 is, and the name for the device when its own strings say nothing better.
+// Who vendor 04d9 is; with the ids, the name for the device when its own strings say nothing
+// better.
 constexpr std::string_view kVendorName = "Holtek";
-constexpr std::string_view kIdsName = "Holtek 04d9:8008";
 
 // The device search takes the first "COM" of a friendly name as the port designation. USB
 // strings of our own making must not carry one before it ("USB Virtual COM Port" would make the
@@ -86,7 +83,8 @@ class SysfsDeviceRegistry final : public DeviceRegistry {
     if (!IsDeviceInterface(instance)) return std::nullopt;
     std::string name = UsbStrings(root_ / DeviceOf(instance));
     if (name.find(kVendorName) == std::string::npos) {
-      name = name.empty() ? std::string(kIdsName) : std::string(kIdsName) + ' ' + name;
+      std::string ids = std::string(kVendorName) + ' ' + std::string(usb::kIdsText);
+      name = name.empty() ? ids : ids + ' ' + name;
     }
     int n = table_.NumberOf("/dev/" + TtyOf(root_ / instance));
     if (n != 0) name += " (" + ComName(n) + ")";
@@ -125,9 +123,9 @@ class SysfsDeviceRegistry final : public DeviceRegistry {
   bool IsDeviceInterface(const std::string& name) const {
     if (name.find(':') == std::string::npos || name.find('/') != std::string::npos) return false;
     fs::path device = root_ / DeviceOf(name);
-    return SysfsAttribute(device / "idVendor") == kVendorId &&
-           SysfsAttribute(device / "idProduct") == kProductId &&
-           SysfsAttribute(root_ / name / "bInterfaceNumber") == kInterfaceNumber;
+    return SysfsAttribute(device / "idVendor") == usb::kVendorId &&
+           SysfsAttribute(device / "idProduct") == usb::kProductId &&
+           SysfsAttribute(root_ / name / "bInterfaceNumber") == usb::kInterfaceNumber;
   }
 
   PortTable table_;

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "platform/device_registry.h"
+#include "platform/device_usb_ids.h"
 #include "platform/win32/windows_api.h"
 
 namespace qv::platform::win32 {
 
 // Where Windows lists the device's USB instances: one subkey per instance the device has ever
 // had, each with a "FriendlyName" value such as "Holtek USB Virtual COM (COM5)".
-inline constexpr const char* kDeviceKey =
-    "SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_04d9&Pid_8008&MI_00";
+inline constexpr const char* kDeviceKey = usb::kWindowsKey;
 
 // The device's USB entries read from the registry, read-only (KEY_READ; keys are never created).
 // The root and key are parameters so that tests can point it at a key of their own.
