@@ -92,7 +92,7 @@ TEST(ListPorts, NamesPresentPortsAndPicksWhatTheSearchWouldOpen) {
 
 TEST(ListPorts, AutoLineWhenTheSearchFindsNothingOrStops) {
   ListPortsFixture f;
-  f.registry.entries = {{"a", "Other vendor (COM3)"}};
+  f.registry.entries = {{"a", "USB Serial Device (COM7)"}};  // COM7 is absent
   EXPECT_EQ(ListPorts(f.serial, &f.registry, f.clock).pick.kind, AutoPick::Kind::kNone);
 
   // A port text that is no number stops the search with its error; the names still list.
