@@ -71,9 +71,41 @@ void TKV_RS::SendFrame() {
   // One call discards the receive queue, then the transmit queue.
   PortHandle->Purge(true, true);
   Observer().Purged(true, true);
-  // A write that fails shows up as a missing reply.
-  (void)PortHandle->Write(FrameBuffer.data(), count);
-  Observer().FrameSent(FrameBuffer.data(), count);
+  std::error_code ec;
+  switch (WriteFrame(FrameBuffer.data(), count, ec)) {
+    case WriteOutcome::kWritten:
+      Observer().FrameSent(FrameBuffer.data(), count);
+      return;
+    case WriteOutcome::kFailed:
+      // A write that fails shows up as a missing reply, with the system's reason.
+      KeepError(ec);
+      Observer().WriteFailed(FrameBuffer.data(), count, ec);
+      return;
+    case WriteOutcome::kGivenUp:
+      // The reply's time went by while the write was pending: the attempt has failed as one
+      // whose reply did not come.
+      KeepError(ec);
+      Observer().WriteFailed(FrameBuffer.data(), count, ec);
+      throw Exception(texts::kNoLink, ec);
+  }
+}
+
+TKV_RS::WriteOutcome TKV_RS::WriteFrame(const uint8_t* frame, size_t count, std::error_code& ec) {
+  platform::WriteResult result = PortHandle->StartWrite(frame, count, ec);
+  // A write that the driver holds (a device that has stopped draining its USB endpoint) is
+  // waited for as a reply is: within the exchange's reply time-out, with the window messages
+  // processed meanwhile, so the windows keep painting and Cancel is taken.
+  int64_t deadline = clock_.NowMs() + ReplyTimeout + TransmissionAllowance();
+  while (result == platform::WriteResult::kPending) {
+    int64_t now = clock_.NowMs();
+    pump_->ProcessMessages();
+    if (now > deadline) {
+      ec = PortHandle->CancelWrite();
+      return WriteOutcome::kGivenUp;
+    }
+    result = PortHandle->WaitWritten(BlockMs(now, deadline), ec);
+  }
+  return result == platform::WriteResult::kDone ? WriteOutcome::kWritten : WriteOutcome::kFailed;
 }
 
 int64_t TKV_RS::TransmissionAllowance() const {
@@ -81,11 +113,16 @@ int64_t TKV_RS::TransmissionAllowance() const {
   return RoundHalfEven(9600.0 / BaudRate * TxLength);
 }
 
-bool TKV_RS::WaitForInput(int64_t now, int64_t deadline, bool port_failed) {
+int64_t TKV_RS::BlockMs(int64_t now, int64_t deadline) const {
   // The time counts as run out once it is later than the deadline, so wait until just past it.
   int64_t remaining = deadline - now + 1;
   int64_t cap = pump_->MaxBlockMs();
   if (cap >= 0) remaining = std::min(remaining, std::max<int64_t>(cap, 1));
+  return remaining;
+}
+
+bool TKV_RS::WaitForInput(int64_t now, int64_t deadline, bool port_failed) {
+  int64_t remaining = BlockMs(now, deadline);
   if (PortHandle && !port_failed) {
     platform::WaitResult result = PortHandle->WaitReadable(remaining);
     if (result != platform::WaitResult::kFailed) return result == platform::WaitResult::kReadable;

@@ -47,6 +47,17 @@ class TKV_RS : public TKV_RS_Base {
   uint16_t ReplyTimeout = 1000;
 
  private:
+  enum class WriteOutcome {
+    kWritten,  // every byte went to the driver
+    kFailed,   // the write failed at once
+    kGivenUp,  // the write was still pending when the time was over, and was cancelled
+  };
+  // Writes the frame, waiting for a write that the driver holds until just past now +
+  // ReplyTimeout + the transmission allowance; ec says why when it was not written.
+  WriteOutcome WriteFrame(const uint8_t* frame, size_t count, std::error_code& ec);
+  // How long one wait may block at `now`: until just past the deadline, at most as long as the
+  // message pump allows.
+  int64_t BlockMs(int64_t now, int64_t deadline) const;
   // Reads up to `want` bytes to dst, waiting until at least one has come or the time is later
   // than deadline; returns how many came (0: the deadline passed). With wait_first the port is
   // not read before the first wait (right after a send nothing can have come yet).

@@ -15,7 +15,7 @@ struct KindWord {
   std::string_view word;
 };
 
-constexpr std::array<KindWord, 17> kKinds = {{
+constexpr std::array<KindWord, 18> kKinds = {{
     {EventKind::kStart, "start"},
     {EventKind::kOpen, "open"},
     {EventKind::kOpenFailed, "open-failed"},
@@ -33,6 +33,7 @@ constexpr std::array<KindWord, 17> kKinds = {{
     {EventKind::kError, "error"},
     {EventKind::kInfo, "info"},
     {EventKind::kEnd, "end"},
+    {EventKind::kWriteFailed, "write-failed"},
 }};
 
 std::string OneLine(const std::string& text) {
@@ -118,16 +119,18 @@ class LineReader {
     switch (event_.kind) {
       case EventKind::kOpen:
       case EventKind::kOpenFailed:
-        if (!Port(NextWord(rest))) return "a port COM1..COM32 is expected";
+        if (!Port(NextWord(rest))) return "a port COM1..COM99 is expected";
         if (rest.empty()) return "the port's path is missing";
         event_.text = std::string(rest);
         return std::nullopt;
       case EventKind::kClose:
-        if (!Port(NextWord(rest)) || !rest.empty()) return "a port COM1..COM32 is expected";
+        if (!Port(NextWord(rest)) || !rest.empty()) return "a port COM1..COM99 is expected";
         return std::nullopt;
       case EventKind::kTx:
       case EventKind::kRx:
-        return Frame(rest);
+        return Frame(rest, false);
+      case EventKind::kWriteFailed:
+        return Frame(rest, true);
       case EventKind::kPause:
         return Number(rest, 60000, "a pause in milliseconds is expected");
       case EventKind::kRetry:
@@ -168,11 +171,13 @@ class LineReader {
     return std::nullopt;
   }
 
-  std::optional<std::string> Frame(std::string_view rest) {
+  // The frame's fields; with then_text, the text after its bytes as well (the length says where
+  // the bytes end).
+  std::optional<std::string> Frame(std::string_view rest, bool then_text) {
     std::string_view command = NextWord(rest);
     auto count = Decimal(NextWord(rest), device::frame::kMaxLength);
     if (!count || *count == 0) return "a length from 1 to 256 is expected";
-    while (!rest.empty()) {
+    while (!rest.empty() && !(then_text && event_.bytes.size() == static_cast<size_t>(*count))) {
       auto byte = HexByte(NextWord(rest));
       if (!byte) return "bytes are two upper-case hex digits each, one blank apart";
       event_.bytes.push_back(*byte);
@@ -184,6 +189,10 @@ class LineReader {
     std::string expected =
         event_.bytes.size() > kCommandByte ? ByteText(event_.bytes[kCommandByte]) : "--";
     if (command != expected) return "the command field is not the frame's byte 4";
+    if (then_text) {
+      if (rest.empty()) return "the reason is missing after the bytes";
+      event_.text = std::string(rest);
+    }
     return std::nullopt;
   }
 
@@ -291,6 +300,9 @@ std::string FormatLine(const Event& event) {
     case EventKind::kTx:
     case EventKind::kRx:
       fields = FrameFields(event.bytes);
+      break;
+    case EventKind::kWriteFailed:
+      fields = FrameFields(event.bytes) + ' ' + OneLine(event.text);
       break;
     case EventKind::kPause:
     case EventKind::kRetry:
