@@ -13,13 +13,15 @@
 namespace qv::cli {
 namespace {
 
-// The friendly names of the device's USB entries by the port they name; entries whose names
-// cannot be read or name no port are left out of the listing.
+// The friendly names of the device's USB entries by the port they name, as the search reads it:
+// "Holtek" and "COMn", else the port the system gave the entry (Windows' own driver); entries
+// whose names cannot be read or name no port are left out of the listing.
 void AddFriendlyNames(platform::DeviceRegistry& registry, std::vector<PortRow>& rows) {
   for (const auto& instance : registry.InstanceNames()) {
     try {
       std::string name = registry.FriendlyName(instance).value_or("");
       std::optional<int> n = PortOfFriendlyName(name);
+      if (!n) n = SystemPortOfEntry(registry.Details(instance).port_name, name);
       for (auto& row : rows) {
         if (n && row.number == *n && row.friendly_name.empty()) row.friendly_name = name;
       }
