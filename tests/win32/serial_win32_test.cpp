@@ -1,6 +1,8 @@
-// The Win32 serial port on real COM ports. The test script maps two wine COM ports to
+// The Win32 serial port on real COM ports. The test script maps three wine COM ports to
 // pseudo-terminals: QV_TEST_LOOPBACK_PORT echoes every byte back, QV_TEST_SILENT_PORT takes
-// bytes and never answers.
+// bytes and never answers, and QV_TEST_HELD_PORT has its output held (tests/support/
+// hold_output.cpp), so that every write is held as by a device that no longer drains its USB
+// endpoint.
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,64 @@ TEST(Win32SerialLink, SilentDeviceFailsAfterThreeWaitsAndTwoPauses) {
   // Three waits just past 100 ms and two 50 ms pauses: 403 ms, never less.
   EXPECT_GE(took, 400);
   EXPECT_LT(took, 600);
+}
+
+TEST(Win32SerialStall, AHeldWriteStaysPendingWakesForMessagesAndIsCancelled) {
+  std::string path = PortFromEnv("QV_TEST_HELD_PORT");
+  if (path.empty()) GTEST_SKIP() << "QV_TEST_HELD_PORT names no held COM port";
+  std::error_code ec;
+  std::unique_ptr<SerialPort> port = OpenSerialDevice(path, ec);
+  ASSERT_TRUE(port) << ec.message();
+  port->SetImmediateTimeouts();
+  const std::vector<uint8_t> frame{0x06, 0xF4, 0x01, 0x00, 0x01, 0x04};
+  Clock& clock = SystemClock();
+
+  ASSERT_EQ(port->StartWrite(frame.data(), frame.size(), ec), WriteResult::kPending);
+  int64_t start = clock.NowMs();
+  EXPECT_EQ(port->WaitWritten(100, ec), WriteResult::kPending);
+  EXPECT_GE(clock.NowMs() - start, 99) << "the wait lasts its time";
+  EXPECT_LT(clock.NowMs() - start, 1000);
+
+  MSG msg;
+  ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // gives the thread its message queue
+  win32::SetWaitsWakeForMessages(true);
+  ASSERT_TRUE(::PostThreadMessageW(::GetCurrentThreadId(), WM_USER, 0, 0));
+  start = clock.NowMs();
+  EXPECT_EQ(port->WaitWritten(5000, ec), WriteResult::kPending);
+  EXPECT_LT(clock.NowMs() - start, 1000) << "a window message wakes the wait";
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  win32::SetWaitsWakeForMessages(false);
+
+  EXPECT_EQ(port->CancelWrite(), std::error_code(ERROR_TIMEOUT, std::system_category()));
+  EXPECT_EQ(port->WaitWritten(0, ec), WriteResult::kDone) << "nothing pending any more";
+  ASSERT_EQ(port->StartWrite(frame.data(), frame.size(), ec), WriteResult::kPending)
+      << "the port takes the next write";
+  port->CancelWrite();
+}
+
+// The engine on the stopped port: each attempt gives its write up at the reply time-out, where
+// the write used to block for 10 s, and the failure carries the system's reason.
+TEST(Win32SerialStall, AStalledWriteCostsTheReplyTimeOutNotTenSeconds) {
+  std::string path = PortFromEnv("QV_TEST_HELD_PORT");
+  if (path.empty()) GTEST_SKIP() << "QV_TEST_HELD_PORT names no held COM port";
+  RealLink r(path);
+  r.link.SetActive(true);
+  ASSERT_TRUE(r.link.PortOpen);
+  r.link.ReplyTimeout = 100;
+  r.link.StartRequest(244, 1);
+  Clock& clock = SystemClock();
+  int64_t start = clock.NowMs();
+  try {
+    r.link.Transact();
+    ADD_FAILURE() << "a stopped port was written";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), texts::kNoLink);
+    EXPECT_EQ(e.Code(), std::error_code(ERROR_TIMEOUT, std::system_category()));
+  }
+  int64_t took = clock.NowMs() - start;
+  EXPECT_GE(took, 400);
+  EXPECT_LT(took, 1500);
 }
 
 }  // namespace
