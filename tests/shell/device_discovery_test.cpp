@@ -91,6 +91,20 @@ struct Search {
   std::vector<std::string> instances;
 };
 
+// The search left port n open at the link's baud rate, without a message; or, for n 0, found
+// nothing, said so, and left no port open.
+void ExpectFound(Search& s, int n, const char* name) {
+  if (n != 0) {
+    EXPECT_EQ(s.link.link->PortNumber, n) << name;
+    EXPECT_TRUE(s.link.Line(n).is_open) << name;
+    EXPECT_EQ(s.link.Line(n).settings.baud_rate, 115200u) << name;
+    EXPECT_TRUE(s.link.messages.shown.empty()) << name;
+  } else {
+    EXPECT_EQ(s.link.messages.Errors(), std::vector<std::string>{kDeviceNotSeen}) << name;
+    EXPECT_FALSE(s.link.link->PortOpen) << name;
+  }
+}
+
 TEST(FindDevicePort, ChoosesTheFirstEntryWhosePortIsPresent) {
   struct Case {
     const char* name;
@@ -130,15 +144,7 @@ TEST(FindDevicePort, ChoosesTheFirstEntryWhosePortIsPresent) {
     Search s(c.ports, c.entries);
     EXPECT_EQ(s.Run(), c.port != 0) << c.name;
     EXPECT_EQ(s.instances.size(), c.entries.size()) << c.name;
-    if (c.port != 0) {
-      EXPECT_EQ(s.link.link->PortNumber, c.port) << c.name;
-      EXPECT_TRUE(s.link.Line(c.port).is_open) << c.name;
-      EXPECT_EQ(s.link.Line(c.port).settings.baud_rate, 115200u) << c.name;
-      EXPECT_TRUE(s.link.messages.shown.empty()) << c.name;
-    } else {
-      EXPECT_EQ(s.link.messages.Errors(), std::vector<std::string>{kDeviceNotSeen}) << c.name;
-      EXPECT_FALSE(s.link.link->PortOpen) << c.name;
-    }
+    ExpectFound(s, c.port, c.name);
   }
 }
 
@@ -180,15 +186,7 @@ TEST(FindDevicePort, TheSystemsOwnDriverIsFoundByThePortItGaveTheEntry) {
     s.registry.port_names = c.port_names;
     s.link.messages.shown.clear();
     EXPECT_EQ(s.Run(), c.port != 0) << c.name;
-    if (c.port != 0) {
-      EXPECT_EQ(s.link.link->PortNumber, c.port) << c.name;
-      EXPECT_TRUE(s.link.Line(c.port).is_open) << c.name;
-      EXPECT_EQ(s.link.Line(c.port).settings.baud_rate, 115200u) << c.name;
-      EXPECT_TRUE(s.link.messages.shown.empty()) << c.name;
-    } else {
-      EXPECT_EQ(s.link.messages.Errors(), std::vector<std::string>{kDeviceNotSeen}) << c.name;
-      EXPECT_FALSE(s.link.link->PortOpen) << c.name;
-    }
+    ExpectFound(s, c.port, c.name);
   }
 }
 

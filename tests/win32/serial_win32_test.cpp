@@ -212,26 +212,41 @@ TEST(Win32SerialLink, AnExchangeCostsFarLessThanATimerPeriod) {
   EXPECT_LT(mean, 8.0) << "a wait that sleeps in timer periods costs 15.6 ms per exchange";
 }
 
-TEST(Win32SerialLink, SilentDeviceFailsAfterThreeWaitsAndTwoPauses) {
-  std::string path = PortFromEnv("QV_TEST_SILENT_PORT");
-  if (path.empty()) GTEST_SKIP() << "QV_TEST_SILENT_PORT names no silent COM port";
-  RealLink r(path);
-  r.link.SetActive(true);
-  ASSERT_TRUE(r.link.PortOpen);
-  r.link.ReplyTimeout = 100;
-  r.link.StartRequest(244, 1);
-  Clock& clock = SystemClock();
-  int64_t start = clock.NowMs();
-  try {
-    r.link.Transact();
-    ADD_FAILURE() << "a silent device answered";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), texts::kNoLink);
+// A device that never answers, and one that never takes the request (its output held): three
+// waits just past the 100 ms reply time-out and two 50 ms pauses either way, 403 ms, never less,
+// where a held write used to block for 10 s. The held write's failure carries the system's reason.
+TEST(Win32SerialLink, SilentOrHeldDeviceFailsAfterThreeWaitsAndTwoPauses) {
+  struct Case {
+    const char* port_variable;
+    std::error_code code;
+    int64_t below_ms;
+  };
+  const Case cases[] = {
+      {"QV_TEST_SILENT_PORT", {}, 600},
+      {"QV_TEST_HELD_PORT", {ERROR_TIMEOUT, std::system_category()}, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port_variable);
+    std::string path = PortFromEnv(c.port_variable);
+    if (path.empty()) GTEST_SKIP() << c.port_variable << " names no COM port";
+    RealLink r(path);
+    r.link.SetActive(true);
+    ASSERT_TRUE(r.link.PortOpen);
+    r.link.ReplyTimeout = 100;
+    r.link.StartRequest(244, 1);
+    Clock& clock = SystemClock();
+    int64_t start = clock.NowMs();
+    try {
+      r.link.Transact();
+      ADD_FAILURE() << "the device answered";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), texts::kNoLink);
+      EXPECT_EQ(e.Code(), c.code);
+    }
+    int64_t took = clock.NowMs() - start;
+    EXPECT_GE(took, 400);
+    EXPECT_LT(took, c.below_ms);
   }
-  int64_t took = clock.NowMs() - start;
-  // Three waits just past 100 ms and two 50 ms pauses: 403 ms, never less.
-  EXPECT_GE(took, 400);
-  EXPECT_LT(took, 600);
 }
 
 TEST(Win32SerialStall, AHeldWriteStaysPendingWakesForMessagesAndIsCancelled) {
@@ -266,30 +281,6 @@ TEST(Win32SerialStall, AHeldWriteStaysPendingWakesForMessagesAndIsCancelled) {
   ASSERT_EQ(port->StartWrite(frame.data(), frame.size(), ec), WriteResult::kPending)
       << "the port takes the next write";
   port->CancelWrite();
-}
-
-// The engine on the stopped port: each attempt gives its write up at the reply time-out, where
-// the write used to block for 10 s, and the failure carries the system's reason.
-TEST(Win32SerialStall, AStalledWriteCostsTheReplyTimeOutNotTenSeconds) {
-  std::string path = PortFromEnv("QV_TEST_HELD_PORT");
-  if (path.empty()) GTEST_SKIP() << "QV_TEST_HELD_PORT names no held COM port";
-  RealLink r(path);
-  r.link.SetActive(true);
-  ASSERT_TRUE(r.link.PortOpen);
-  r.link.ReplyTimeout = 100;
-  r.link.StartRequest(244, 1);
-  Clock& clock = SystemClock();
-  int64_t start = clock.NowMs();
-  try {
-    r.link.Transact();
-    ADD_FAILURE() << "a stopped port was written";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), texts::kNoLink);
-    EXPECT_EQ(e.Code(), std::error_code(ERROR_TIMEOUT, std::system_category()));
-  }
-  int64_t took = clock.NowMs() - start;
-  EXPECT_GE(took, 400);
-  EXPECT_LT(took, 1500);
 }
 
 }  // namespace
