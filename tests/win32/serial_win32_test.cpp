@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,22 @@ TEST(Win32DevicePath, BareComNamesGetTheDevicePrefix) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(DevicePathForOpen(c.given), c.opened) << c.given;
+}
+
+// A device name reaches the system whole, whatever its letters: a name outside the ANSI code page
+// (here a file's, which the probe finds as it finds a port) is not turned into question marks.
+TEST(Win32DevicePath, ADeviceNameOutsideTheAnsiCodePageReachesTheSystem) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      (L"qv-порт-✓-" + std::to_wstring(::GetCurrentProcessId()));
+  HANDLE h = ::CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ::CloseHandle(h);
+  std::u8string utf8 = file.u8string();
+  std::error_code ec;
+  EXPECT_TRUE(ProbeSerialDevice(std::string(utf8.begin(), utf8.end()), ec)) << ec.message();
+  ::DeleteFileW(file.wstring().c_str());
 }
 
 class Win32Serial : public ::testing::Test {
