@@ -53,9 +53,8 @@ TEST(Win32DevicePath, BareComNamesGetTheDevicePrefix) {
 // A device name reaches the system whole, whatever its letters: a name outside the ANSI code page
 // (here a file's, which the probe finds as it finds a port) is not turned into question marks.
 TEST(Win32DevicePath, ADeviceNameOutsideTheAnsiCodePageReachesTheSystem) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() /
-      (L"qv-порт-✓-" + std::to_wstring(::GetCurrentProcessId()));
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     (L"qv-порт-✓-" + std::to_wstring(::GetCurrentProcessId()));
   HANDLE h = ::CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
