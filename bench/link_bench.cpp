@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "apps/cli/trace_writer.h"
 #include "common/exception.h"
 #include "common/messages.h"
+#include "jobs/trace_writer.h"
 #include "link/KV_RS232.h"
 #include "link/device_commands.h"
 #include "platform/clock.h"
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     std::filesystem::path trace_path = std::filesystem::temp_directory_path() /
                                        ("link_bench-" + std::to_string(::getpid()) + ".trace");
     std::error_code ec;
-    auto trace = cli::TraceWriter::Create(trace_path, ec);
+    auto trace = TraceWriter::Create(trace_path, ec);
     if (!trace) throw Exception("cannot write " + trace_path.string() + ": " + ec.message());
     link.SetObserver(trace.get());
     Print("Identify, engine, traced", Measure(count, identify));

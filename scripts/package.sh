@@ -2,7 +2,8 @@
 # Builds the release artefacts into build/packages/:
 #   quorvane_<version>_amd64.deb, quorvane-cli_<version>_amd64.deb,
 #   quorvane-devsim_<version>_amd64.deb      the Debian packages (CPack)
-#   quorvane-<version>-windows-x64.zip       quorvane.exe, quorvane-cli.exe and README.txt
+#   quorvane-<version>-windows-x64.zip       quorvane.exe, quorvane-cli.exe, README.txt and
+#                                            driver\quorvane-usb.inf
 # The version is the project's (project(... VERSION ...) in CMakeLists.txt).
 #   scripts/package.sh            all of them
 #   scripts/package.sh deb        the Debian packages only
@@ -49,6 +50,13 @@ debian_packages() {
   done
 }
 
+# The driver information file for Windows 7 and 8.1, in a folder of its own (Device Manager is
+# pointed at the folder), with the CR LF line ends of an .inf.
+windows_driver() {  # stage
+  mkdir -p "$1/driver"
+  sed 's/$/\r/' packaging/windows/quorvane-usb.inf >"$1/driver/quorvane-usb.inf"
+}
+
 windows_zip() {
   cmake --preset mingw >/dev/null
   cmake --build --preset mingw --target quorvane_win32 quorvane-cli
@@ -64,9 +72,11 @@ windows_zip() {
     printf '\xef\xbb\xbf'
     sed -e "s/@QV_VERSION@/$version/g" -e 's/$/\r/' packaging/windows/README.txt
   } >"$stage/README.txt"
+  windows_driver "$stage"
   local zip=$out/quorvane-$version-windows-x64.zip
   rm -f "$zip"
-  (cd "$stage" && cmake -E tar cf "$zip" --format=zip quorvane.exe quorvane-cli.exe README.txt)
+  (cd "$stage" && cmake -E tar cf "$zip" --format=zip quorvane.exe quorvane-cli.exe README.txt \
+    driver/quorvane-usb.inf)
   echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
 }
 

@@ -217,7 +217,8 @@ echo "nothing of the packages is left"
 
 step "the Windows zip from a folder with a Cyrillic name, under wine"
 listing=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
-[ "$listing" = "README.txt quorvane-cli.exe quorvane.exe " ] || fail "the zip holds $listing"
+[ "$listing" = "README.txt driver/quorvane-usb.inf quorvane-cli.exe quorvane.exe " ] ||
+  fail "the zip holds $listing"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i >/dev/null 2>&1 || fail "wineboot -i"
 wineserver -w
@@ -231,6 +232,10 @@ iconv -f UTF-8 -t UTF-8 README.txt >/dev/null || fail "README.txt is not UTF-8"
 for want in "Quorvane Holtek $version" 'Шаг 1' 'Step 1' 'quorvane.ini' 'Коды завершения' 'Exit codes'; do
   grep -qF "$want" README.txt || fail "README.txt does not say $want"
 done
+# The driver information file: CR LF, and the interface's hardware id.
+grep -q $'[^\r]$' driver/quorvane-usb.inf && fail "driver/quorvane-usb.inf has lines without CR LF"
+grep -qF 'USB\VID_04D9&PID_8008&MI_00' driver/quorvane-usb.inf ||
+  fail "driver/quorvane-usb.inf does not name the device's interface"
 { head -c 3072 /dev/urandom; printf '\x21\x05\x04\x00\x40\x00\x08'; } >"прошивка.rom"
 locales=(C.UTF-8)
 locale -a 2>/dev/null | grep -qix 'ru_RU.utf8' && locales+=(ru_RU.UTF-8)

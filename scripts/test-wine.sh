@@ -4,7 +4,8 @@
 # in every alphabet under an English and a Russian system locale, the registry search with keys
 # added by `wine reg`, the desktop program driven from its buttons like a person
 # (scripts/wine-desktop.sh), the windows at three display scalings and what the executables carry
-# (scripts/wine-scaling.sh).
+# (scripts/wine-scaling.sh). The device link's own cases (a write the device never takes, the
+# system's own USB serial driver in the registry, a port above COM32) are in scripts/wine-link.sh.
 #   scripts/test-wine.sh                 everything
 #   scripts/test-wine.sh PART...         only these parts: units, cli, paths, registry, desktop,
 #                                        scaling, executables
@@ -39,11 +40,13 @@ for exe in "$cli" "$gui" "$probe"; do
   [ -f "$exe" ] || fail "$(basename "$exe") was not built"
 done
 
-# The simulated device runs on Linux; the Linux build has it unless this runs on its own.
+# The simulated device and the hold on a port's output run on Linux; the Linux build has them
+# unless this runs on its own.
 devsim=$root/build/default/src/apps/devsim/quorvane-devsim
-if [ ! -x "$devsim" ]; then
+hold_output=$root/build/default/tests/support/qv_hold_output
+if [ ! -x "$devsim" ] || [ ! -x "$hold_output" ]; then
   cmake --preset default >/dev/null
-  cmake --build --preset default --target quorvane-devsim
+  cmake --build --preset default --target quorvane-devsim qv_hold_output
 fi
 
 step "only the system's known libraries are imported"
@@ -139,13 +142,17 @@ pty_port() {  # name com-number address [socat options]
   ln -sfn "$(readlink -f "$link")" "$dosdevices/com$2"
 }
 
+# shellcheck source=scripts/wine-link.sh
+source "$root/scripts/wine-link.sh"
+
 if part units; then
   step "unit tests"
   virtual_desktop on
   export QV_TEST_DPI=96
   pty_port loopback 7 EXEC:cat
   pty_port silent 8 OPEN:/dev/null,wronly -u
-  export QV_TEST_LOOPBACK_PORT=COM7 QV_TEST_SILENT_PORT=COM8
+  held_port 9
+  export QV_TEST_LOOPBACK_PORT=COM7 QV_TEST_SILENT_PORT=COM8 QV_TEST_HELD_PORT=COM9
   shopt -s nullglob
   tests=("$mingw"/tests/*/*_tests.exe)
   [ ${#tests[@]} -gt 0 ] || fail "no unit tests were built"
@@ -163,13 +170,13 @@ if part units; then
   (cd "$mingw/tests/win32" && LANG=ru_RU.UTF-8 timeout 600 wine win32_view_tests.exe --gtest_brief=1 >"$log" 2>&1) ||
     { cat "$log"; fail "win32_view_tests.exe under ru_RU.UTF-8"; }
   echo "win32_view_tests.exe, LANG=ru_RU.UTF-8: $(grep -E '^\[  PASSED  \]' "$log")"
-  rm -f "$dosdevices/com7" "$dosdevices/com8"
+  rm -f "$dosdevices/com7" "$dosdevices/com8" "$dosdevices/com9"
   unset QV_TEST_DPI
   virtual_desktop off
 fi
 
 cd "$work"
-start_devsim() {  # devsim options...
+start_devsim() {  # devsim options... (the device on COM${devsim_com:-5})
   "$devsim" --link "$work/devsim" "$@" >"$work/devsim.out" 2>&1 &
   devsim_pid=$!
   pids+=($devsim_pid)
@@ -177,7 +184,7 @@ start_devsim() {  # devsim options...
   local pty
   pty=$(sed -n 's/^pty: //p' "$work/devsim.out" | head -1)
   [ -n "$pty" ] || { cat "$work/devsim.out"; fail "quorvane-devsim printed no pty"; }
-  ln -sfn "$pty" "$dosdevices/com5"
+  ln -sfn "$pty" "$dosdevices/com${devsim_com:-5}"
 }
 stop_devsim() {
   kill "$devsim_pid" 2>/dev/null || true
@@ -244,6 +251,7 @@ if part cli; then
   stop_devsim
   cmp -s traced.prmz replayed.prmz || fail "the replayed trace gave another settings file"
   echo "a traced backup from the Windows program replays to the same file"
+  cli_held_write
 fi
 
 if part paths; then
@@ -271,6 +279,7 @@ if part registry; then
   grep -q '^type=0x21' "$work/cli.out" || fail "--auto identify"
   stop_devsim
   rm -f "$dosdevices/com6"
+  registry_system_driver
 fi
 
 if [ "${QV_WINE_BENCH:-0}" = 1 ]; then

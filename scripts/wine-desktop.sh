@@ -344,4 +344,8 @@ desktop_cases() {
   desktop_unplug "$app"
   stop_devsim
   desktop_screenshot "$app"
+
+  # The device link's cases (scripts/wine-link.sh).
+  desktop_held_write "$app"
+  desktop_deep_trace
 }

@@ -1,12 +1,12 @@
 #include "common/ini_file.h"
 
 #include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "common/exception.h"
+#include "platform/file_read.h"
+#include "platform/file_replace.h"
+#include "platform/output_file.h"
 
 namespace qv {
 namespace {
@@ -151,14 +151,16 @@ std::vector<std::string> TIniFile::SplitLines(std::string_view text) {
   return lines;
 }
 
+// Read and written through the platform's file functions, which reach a file at any path length
+// on Windows: a program unpacked deep in a user's folders keeps its settings.
 TIniFile::TIniFile(std::filesystem::path path) : path_(std::move(path)) {
   std::error_code ec;
-  if (!std::filesystem::exists(path_, ec)) return;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) throw Exception("Cannot open file \"" + Utf8(path_) + "\"");
-  std::ostringstream text;
-  text << in.rdbuf();
-  lines_ = SplitLines(text.str());
+  std::vector<uint8_t> bytes = platform::ReadFileContents(path_, ec);
+  if (ec) {
+    if (!platform::PathExists(path_)) return;
+    throw Exception("Cannot open file \"" + Utf8(path_) + "\"", ec);
+  }
+  lines_ = SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::string> TIniFile::Find(std::string_view section, std::string_view key) const {
@@ -235,20 +237,9 @@ void TIniFile::Flush() const {
   }
   // Written to a temporary file beside the target and renamed over it, so a failure in the
   // middle never leaves a truncated ini file behind.
-  std::filesystem::path temp = path_;
-  temp += ".tmp";
-  std::error_code ec;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) ec = std::make_error_code(std::errc::io_error);
-  }
-  if (!ec) std::filesystem::rename(temp, path_, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw Exception("Unable to write to " + Utf8(path_), ec);
-  }
+  std::error_code ec = platform::ReplaceFileContents(
+      path_, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (ec) throw Exception("Unable to write to " + Utf8(path_), ec);
 }
 
 }  // namespace qv

@@ -71,9 +71,41 @@ void TKV_RS::SendFrame() {
   // One call discards the receive queue, then the transmit queue.
   PortHandle->Purge(true, true);
   Observer().Purged(true, true);
-  // A write that fails shows up as a missing reply.
-  (void)PortHandle->Write(FrameBuffer.data(), count);
-  Observer().FrameSent(FrameBuffer.data(), count);
+  std::error_code ec;
+  switch (WriteFrame(FrameBuffer.data(), count, ec)) {
+    case WriteOutcome::kWritten:
+      Observer().FrameSent(FrameBuffer.data(), count);
+      return;
+    case WriteOutcome::kFailed:
+      // A write that fails shows up as a missing reply, with the system's reason.
+      KeepError(ec);
+      Observer().WriteFailed(FrameBuffer.data(), count, ec);
+      return;
+    case WriteOutcome::kGivenUp:
+      // The reply's time went by while the write was pending: the attempt has failed as one
+      // whose reply did not come.
+      KeepError(ec);
+      Observer().WriteFailed(FrameBuffer.data(), count, ec);
+      throw Exception(texts::kNoLink, ec);
+  }
+}
+
+TKV_RS::WriteOutcome TKV_RS::WriteFrame(const uint8_t* frame, size_t count, std::error_code& ec) {
+  platform::WriteResult result = PortHandle->StartWrite(frame, count, ec);
+  // A write that the driver holds (a device that has stopped draining its USB endpoint) is
+  // waited for as a reply is: within the exchange's reply time-out, with the window messages
+  // processed meanwhile, so the windows keep painting and Cancel is taken.
+  platform::Deadline deadline = RunsOutAfter(ReplyTimeout + TransmissionAllowance());
+  while (result == platform::WriteResult::kPending) {
+    bool passed = deadline.Passed();
+    pump_->ProcessMessages();
+    if (passed) {
+      ec = PortHandle->CancelWrite();
+      return WriteOutcome::kGivenUp;
+    }
+    result = PortHandle->WaitWritten(deadline.SliceMs(PumpSliceMs()), ec);
+  }
+  return result == platform::WriteResult::kDone ? WriteOutcome::kWritten : WriteOutcome::kFailed;
 }
 
 int64_t TKV_RS::TransmissionAllowance() const {
@@ -85,10 +117,14 @@ platform::Deadline TKV_RS::RunsOutAfter(int64_t ms) {
   return platform::Deadline(clock_, ms + 1);
 }
 
-bool TKV_RS::WaitForInput(const platform::Deadline& deadline, bool port_failed) {
+int64_t TKV_RS::PumpSliceMs() const {
   // A pump that sets a limit on one block gets control back at least that often.
   int64_t cap = pump_->MaxBlockMs();
-  int64_t slice = cap >= 0 ? std::max<int64_t>(cap, 1) : 0;
+  return cap >= 0 ? std::max<int64_t>(cap, 1) : 0;
+}
+
+bool TKV_RS::WaitForInput(const platform::Deadline& deadline, bool port_failed) {
+  int64_t slice = PumpSliceMs();
   if (PortHandle && !port_failed) {
     platform::WaitResult result = PortHandle->WaitReadable(deadline.SliceMs(slice));
     if (result != platform::WaitResult::kFailed) return result == platform::WaitResult::kReadable;

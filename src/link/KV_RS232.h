@@ -47,6 +47,18 @@ class TKV_RS : public TKV_RS_Base {
   uint16_t ReplyTimeout = 1000;
 
  private:
+  enum class WriteOutcome {
+    kWritten,  // every byte went to the driver
+    kFailed,   // the write failed at once
+    kGivenUp,  // the write was still pending when the time was over, and was cancelled
+  };
+  // Writes the frame, waiting for a write that the driver holds until the reply's time
+  // (ReplyTimeout and the transmission allowance) has run out; ec says why when it was not
+  // written.
+  WriteOutcome WriteFrame(const uint8_t* frame, size_t count, std::error_code& ec);
+  // How long one wait may block before the messages are processed again: as long as the message
+  // pump allows; 0 when it sets no limit.
+  int64_t PumpSliceMs() const;
   // The moment a wait of `ms` milliseconds from now has run out: the time counts as run out once
   // it is later than the last millisecond allowed, so the moment is the millisecond after it.
   platform::Deadline RunsOutAfter(int64_t ms);

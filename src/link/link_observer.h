@@ -27,6 +27,9 @@ class LinkObserver {
   virtual void AttemptStarted(int /*attempt*/) {}
   // The sealed request went to the port.
   virtual void FrameSent(const uint8_t* /*frame*/, size_t /*size*/) {}
+  // The sealed request could not be written: the write failed, or the driver still held it when
+  // the reply's time was over and it was cancelled. ec is the system's reason.
+  virtual void WriteFailed(const uint8_t* /*frame*/, size_t /*size*/, std::error_code /*ec*/) {}
   // Reply bytes came off the port (one read's worth; a reply usually takes more than one).
   virtual void BytesReceived(const uint8_t* /*bytes*/, size_t /*size*/) {}
   // A read failed: the port has gone (device pulled). From now on it is a silent device.
@@ -73,6 +76,10 @@ class LinkObserverList final : public LinkObserver {
   void FrameSent(const uint8_t* frame, size_t size) override {
     for (auto* o : observers_)
       o->FrameSent(frame, size);
+  }
+  void WriteFailed(const uint8_t* frame, size_t size, std::error_code ec) override {
+    for (auto* o : observers_)
+      o->WriteFailed(frame, size, ec);
   }
   void BytesReceived(const uint8_t* bytes, size_t size) override {
     for (auto* o : observers_)

@@ -19,6 +19,7 @@ enum class Fields {
   kPortAndText,   // COMn, a blank, a text
   kPort,          // COMn
   kFrame,         // CC N HH ...
+  kFrameAndText,  // CC N HH ... TEXT: the frame, then a text after its bytes
   kNumber,        // a decimal number in a range
 };
 
@@ -75,6 +76,9 @@ constexpr std::array kKinds = {
              .fields = Fields::kNumber,
              .max = 255,
              .expected = "an exit status is expected"},
+    KindForm{.kind = EventKind::kWriteFailed,
+             .word = "write-failed",
+             .fields = Fields::kFrameAndText},
 };
 
 const KindForm* FormOf(EventKind kind) {
@@ -128,6 +132,8 @@ std::string FieldsText(const KindForm& form, const Event& event) {
       return PortField(event.number);
     case Fields::kFrame:
       return FrameFields(event.bytes);
+    case Fields::kFrameAndText:
+      return FrameFields(event.bytes) + ' ' + OneLine(event.text);
     case Fields::kNumber:
       return std::to_string(event.number);
     case Fields::kText:
@@ -191,7 +197,9 @@ class LineReader {
         if (!Port(NextWord(rest)) || !rest.empty()) return PortExpected();
         return std::nullopt;
       case Fields::kFrame:
-        return Frame(rest);
+        return Frame(rest, false);
+      case Fields::kFrameAndText:
+        return Frame(rest, true);
       case Fields::kNumber: {
         auto n = Decimal(rest, form_.max);
         if (!n || *n < form_.min) return std::string(form_.expected);
@@ -229,11 +237,13 @@ class LineReader {
     return true;
   }
 
-  std::optional<std::string> Frame(std::string_view rest) {
+  // The frame's fields; with then_text, the text after its bytes as well (the length says where
+  // the bytes end).
+  std::optional<std::string> Frame(std::string_view rest, bool then_text) {
     std::string_view command = NextWord(rest);
     auto count = Decimal(NextWord(rest), device::frame::kMaxLength);
     if (!count || *count == 0) return "a length from 1 to 256 is expected";
-    while (!rest.empty()) {
+    while (!rest.empty() && !(then_text && event_.bytes.size() == static_cast<size_t>(*count))) {
       auto byte = HexByte(NextWord(rest));
       if (!byte) return "bytes are two upper-case hex digits each, one blank apart";
       event_.bytes.push_back(*byte);
@@ -243,6 +253,10 @@ class LineReader {
              std::to_string(event_.bytes.size());
     }
     if (command != CommandField(event_.bytes)) return "the command field is not the frame's byte 4";
+    if (then_text) {
+      if (rest.empty()) return "the reason is missing after the bytes";
+      event_.text = std::string(rest);
+    }
     return std::nullopt;
   }
 

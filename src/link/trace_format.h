@@ -25,23 +25,24 @@ inline constexpr size_t kCommandByte = device::frame::kCommandAt;
 // Every kind has one row in the table of forms in trace_format.cpp, which says how its fields
 // are written and read.
 enum class EventKind {
-  kStart,       // start TEXT            the program and its command
-  kOpen,        // open COMn PATH        the port was opened
-  kOpenFailed,  // open-failed COMn TEXT the port could not be opened: its path and the reason
-  kClose,       // close COMn
-  kPurge,       // purge rx tx | purge rx  the port's queues were discarded
-  kTx,          // tx CC N HH ...        a request frame: command byte, length, the bytes
-  kRx,          // rx CC N HH ...        the reply bytes one attempt received (CC "--" below 5)
-  kTimeout,     // timeout reply | timeout byte  the first byte, or a later one, did not come
-  kPortError,   // port-error TEXT       a read failed: the port has gone
-  kFail,        // fail TEXT             the attempt failed with the link's text
-  kWarn,        // warn TEXT             accepted, but worth a look (a reply to another command)
-  kPause,       // pause MS              the pause before the next attempt
-  kRetry,       // retry N               attempt N (2 or 3) begins
-  kStage,       // stage [TEXT]          the progress dialog's label (empty: cleared)
-  kError,       // error TEXT            a failure message shown to the user
-  kInfo,        // info TEXT             a success message shown to the user
-  kEnd,         // end STATUS            the program's exit status; the last line
+  kStart,        // start TEXT            the program and its command
+  kOpen,         // open COMn PATH        the port was opened
+  kOpenFailed,   // open-failed COMn TEXT the port could not be opened: its path and the reason
+  kClose,        // close COMn
+  kPurge,        // purge rx tx | purge rx  the port's queues were discarded
+  kTx,           // tx CC N HH ...        a request frame: command byte, length, the bytes
+  kWriteFailed,  // write-failed CC N HH ... TEXT  a request that could not be written, and why
+  kRx,           // rx CC N HH ...        the reply bytes one attempt received (CC "--" below 5)
+  kTimeout,      // timeout reply | timeout byte  the first byte, or a later one, did not come
+  kPortError,    // port-error TEXT       a read failed: the port has gone
+  kFail,         // fail TEXT             the attempt failed with the link's text
+  kWarn,         // warn TEXT             accepted, but worth a look (a reply to another command)
+  kPause,        // pause MS              the pause before the next attempt
+  kRetry,        // retry N               attempt N (2 or 3) begins
+  kStage,        // stage [TEXT]          the progress dialog's label (empty: cleared)
+  kError,        // error TEXT            a failure message shown to the user
+  kInfo,         // info TEXT             a success message shown to the user
+  kEnd,          // end STATUS            the program's exit status; the last line
 };
 
 // The word that names the kind on a line.
@@ -51,9 +52,9 @@ struct Event {
   int64_t tenths = 0;  // time since the start in 0.1 ms
   EventKind kind = EventKind::kStart;
   // start, open (the path), open-failed, purge ("rx tx" or "rx"), timeout, port-error, fail,
-  // warn, stage, error, info.
+  // warn, stage, error, info, write-failed (the reason).
   std::string text;
-  std::vector<uint8_t> bytes;  // tx, rx
+  std::vector<uint8_t> bytes;  // tx, rx, write-failed
   int64_t number = 0;          // open, open-failed and close: n of COMn; pause, retry, end
 };
 

@@ -6,9 +6,12 @@
 
 namespace qv::platform {
 
-// The highest COM port number the port manager, the port table and the command line know:
-// the ports are COM1..COM32.
-inline constexpr int kMaxPort = 32;
+// The highest COM port number the port manager, the port table, the device search and the
+// command line know: the ports are COM1..COM99. Windows gives a new device the lowest number it
+// has not given out before, so a laptop that has met many USB serial devices puts ours above
+// COM32; the device search reads two digits of a friendly name's port, so 99 is the most it can
+// name.
+inline constexpr int kMaxPort = 99;
 
 // How a port name was written.
 enum class PortNameForm {

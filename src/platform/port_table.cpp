@@ -9,7 +9,7 @@ bool InRange(int n) {
   return n >= 1 && n <= kMaxPort;
 }
 
-// "COMn" with n 1..32 (letters in any case), else 0.
+// "COMn" with n 1..99 (letters in any case), else 0.
 int PortNumberOfKey(const std::string& key) {
   auto name = ParsePortName(key);
   return name && name->form == PortNameForm::kName && InRange(name->number) ? name->number : 0;

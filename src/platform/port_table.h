@@ -11,12 +11,14 @@ class TIniFile;
 
 namespace qv::platform {
 
-// Which device path stands for COMn, n = 1..32. An empty path: no such port on this machine.
+// Which device path stands for COMn, n = 1..99. An empty path: no such port on this machine.
 class PortTable {
  public:
   // Windows: "\\?\COMn".
   static PortTable WindowsDefault();
-  // POSIX: COM1..COM16 are /dev/ttyACM0..15, COM17..COM32 are /dev/ttyUSB0..15.
+  // POSIX: COM1..COM16 are /dev/ttyACM0..15, COM17..COM32 are /dev/ttyUSB0..15; COM33..COM99
+  // have no path of their own (Linux names its ports itself, and any default beyond the two
+  // blocks would be a guess): the ini file's section "Ports" gives them one where needed.
   static PortTable PosixDefault();
   // The default of the system this program was built for, with the overrides of the ini
   // file's section "Ports" applied on POSIX (key "COMn", value a device path).
@@ -24,7 +26,7 @@ class PortTable {
   // One port, COM1, at the given path; every other number absent. Used for --device PATH.
   static PortTable SinglePath(const std::string& path);
 
-  // Applies "Ports" section entries "COMn=path"; keys that are not COM1..COM32 are ignored.
+  // Applies "Ports" section entries "COMn=path"; keys that are not COM1..COM99 are ignored.
   void ApplyOverrides(const TIniFile& ini);
 
   const std::string& Path(int n) const;

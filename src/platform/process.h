@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace qv::platform {
 
@@ -13,6 +14,11 @@ void RestrictLibrarySearch();
 
 // The full path of the running executable.
 std::filesystem::path ExecutablePath();
+
+// Makes the folder the process's current folder; the system's reason when it cannot. Windows
+// takes no current folder of MAX_PATH characters or more (unless the system allows long paths):
+// such a folder is entered by its short name, where the volume keeps short names.
+std::error_code EnterFolder(const std::filesystem::path& folder);
 
 // A lock held for the life of the process, one per executable name; the system releases it when
 // the process dies, however it dies.

@@ -26,9 +26,19 @@ enum class WaitResult {
   kFailed,    // the port has failed (device gone): waiting again would return at once
 };
 
-// One open serial port, held exclusively. Reads never block; writes hand over every byte before
-// they return. Failures are reported through std::error_code, never by exceptions: the port
-// manager turns a port that failed into a closed one, and the engine into a silent device.
+// How a write stands.
+enum class WriteResult {
+  kDone,     // every byte has been handed to the driver
+  kPending,  // the driver holds the write still (a device that does not drain its endpoint, flow
+             // control): wait for it with WaitWritten, or give it up with CancelWrite
+  kFailed,   // the write failed; the error code says why, and nothing is pending
+};
+
+// One open serial port, held exclusively. Reads never block; a write is handed to the driver
+// and, when the driver cannot take it at once, stays pending until it is done or given up, so
+// that the caller decides how long to wait and keeps its windows alive meanwhile. Failures are
+// reported through std::error_code, never by exceptions: the port manager turns a port that
+// failed into a closed one, and the engine into a silent device.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -47,13 +57,27 @@ class SerialPort {
 
   // Up to max bytes already received; 0 when none has arrived. Sets ec when the port has failed.
   virtual size_t Read(uint8_t* buffer, size_t max, std::error_code& ec) = 0;
-  // Writes all bytes before returning.
-  virtual std::error_code Write(const uint8_t* data, size_t size) = 0;
+  // Starts writing all bytes (the port keeps its own copy of them); kDone when the driver took
+  // them at once. Only one write is pending at a time: a write starts after the one before it
+  // has ended.
+  virtual WriteResult StartWrite(const uint8_t* data, size_t size, std::error_code& ec) = 0;
+  // Waits up to timeout_ms (0: just look) for the pending write to end; kPending when it has
+  // not, because the time ran out or, on Win32, a window message came first.
+  virtual WriteResult WaitWritten(int64_t timeout_ms, std::error_code& ec) = 0;
+  // Gives up the pending write: the bytes not yet sent are discarded. Returns once the system
+  // has let go of them, with the system's own error for a write that did not end in its time
+  // (Win32 ERROR_TIMEOUT, POSIX ETIMEDOUT), to tell the user why.
+  virtual std::error_code CancelWrite() = 0;
+  // Writes all bytes, waiting for a pending write up to limit_ms (without processing window
+  // messages) and giving it up after that with a time-out error. For programs without windows
+  // (benchmarks, tests); the link waits for its writes itself.
+  std::error_code Write(const uint8_t* data, size_t size, int64_t limit_ms = 10000);
+
   // Waits until input is readable or timeout_ms has passed (0: just look).
   virtual WaitResult WaitReadable(int64_t timeout_ms) = 0;
 };
 
-// The ports COM1..COM32 of this machine. On Windows port n is the device "\\?\COMn"; on POSIX it
+// The ports COM1..COM99 of this machine. On Windows port n is the device "\\?\COMn"; on POSIX it
 // is the device path that the port table gives for n.
 class SerialPlatform {
  public:

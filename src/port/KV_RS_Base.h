@@ -14,7 +14,7 @@ namespace qv {
 class Messages;
 class TKV_RS232_SetNumDlg;
 
-// The serial port manager: which of COM1..COM32 are there, the chosen port number, opening
+// The serial port manager: which of COM1..COM99 are there, the chosen port number, opening
 // and configuring the port, closing it, and keeping the port number in the ini file. It never
 // raises: a port that cannot be opened is a closed port, and its only message is
 // "Нет свободного COM-порта!". The system's reason for the failure is kept (LastError), for
@@ -46,7 +46,7 @@ class TKV_RS_Base : public TKVBaseInterface {
   // The system's error of the last open or read of the port that failed; cleared when the port is
   // closed, and so by every open. Set, it says why the port in hand is not working.
   std::error_code LastError() const { return last_error_; }
-  // Whether COMn was present at the last scan; false for n outside 1..32.
+  // Whether COMn was present at the last scan; false for n outside 1..99.
   bool IsPresent(int n) const { return n >= 1 && n <= platform::kMaxPort && PortPresent[n]; }
   void SetChooser(TKV_RS232_SetNumDlg* chooser) { chooser_ = chooser; }
   platform::SerialPlatform& Platform() { return platform_; }
@@ -58,7 +58,7 @@ class TKV_RS_Base : public TKVBaseInterface {
   LinkObserver& Observer() { return *observer_; }
 
   int32_t PortCount = 0;
-  std::array<bool, platform::kMaxPort + 1> PortPresent{};  // index 1..32
+  std::array<bool, platform::kMaxPort + 1> PortPresent{};  // index 1..99
   std::unique_ptr<platform::SerialPort> PortHandle;
   bool PortOpen = false;
   int32_t PortNumber = 0;

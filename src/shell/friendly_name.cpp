@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/exception.h"
+#include "platform/port_name.h"
 
 namespace qv {
 namespace {
@@ -31,7 +32,22 @@ int PortTextToInt(std::string_view text) {
   return negative ? -value : value;
 }
 
+// n of a text "COMn" as Windows writes a port's name.
+std::optional<int> NumberOfComName(std::string_view text) {
+  auto name = platform::ParsePortName(text);
+  if (!name || name->form != platform::PortNameForm::kName) return std::nullopt;
+  return name->number;
+}
+
 }  // namespace
+
+std::optional<int> SystemPortOfEntry(std::string_view port_name, std::string_view friendly_name) {
+  if (auto n = NumberOfComName(port_name)) return n;
+  if (!friendly_name.ends_with(')')) return std::nullopt;
+  size_t open = friendly_name.rfind('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  return NumberOfComName(friendly_name.substr(open + 1, friendly_name.size() - open - 2));
+}
 
 std::optional<int> PortOfFriendlyName(std::string_view name) {
   if (name.find(kVendorMarker) == std::string_view::npos) return std::nullopt;

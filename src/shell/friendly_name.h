@@ -14,4 +14,11 @@ namespace qv {
 // The number is returned as read; the caller decides what to do with 0 or more than 32.
 std::optional<int> PortOfFriendlyName(std::string_view friendly_name);
 
+// The port that the system gave a USB entry, for the search's second pass: the system's port name
+// ("COM5", the value "PortName" of the entry's "Device Parameters" on Windows) when it names one,
+// else the "(COMn)" that ends the friendly name, as Windows ends the name of every port it
+// serves ("USB Serial Device (COM5)"); nothing when neither does. The number is 1 to 999, as
+// Windows numbers ports; the caller checks the range it serves.
+std::optional<int> SystemPortOfEntry(std::string_view port_name, std::string_view friendly_name);
+
 }  // namespace qv

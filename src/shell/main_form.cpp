@@ -2,11 +2,15 @@
 
 #include <system_error>
 
+#include "jobs/file_io.h"
 #include "jobs/firmware_upload.h"
+#include "jobs/job_trace.h"
 #include "jobs/settings_backup.h"
 #include "jobs/settings_restore.h"
 #include "link/protocol.h"
 #include "platform/app_folders.h"
+#include "platform/error_text.h"
+#include "platform/process.h"
 #include "shell/app_error.h"
 #include "shell/device_discovery.h"
 #include "shell/in_out_error.h"
@@ -19,6 +23,10 @@ namespace {
 constexpr const char* kCommonSection = "Common";
 constexpr const char* kAutoKey = "Auto";
 constexpr const char* kWindowSection = "MainWindow";
+// Our addition, for support: the folder where each job writes its wire trace. Read at start-up
+// and never written, so it stays in the file as support wrote it.
+constexpr const char* kTraceFolderKey = "TraceFolder";
+constexpr const char* kTraceNotWritten = "Не удалось создать файл трассировки ";
 
 }  // namespace
 
@@ -46,7 +54,7 @@ void TMainForm::EnterProgramFolder() {
   const std::filesystem::path& folder = Folders().documents;
   std::error_code ec;
   if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directory(folder, ec);
-  if (!ec) std::filesystem::current_path(folder, ec);
+  if (!ec) ec = platform::EnterFolder(folder);
   if (ec) throw InOutError(ec);
 }
 
@@ -59,7 +67,8 @@ const platform::AppFolders& TMainForm::Folders() {
 
 TKV_RS& TMainForm::Link() {
   if (!device_link_) {
-    device_link_ = std::make_unique<TKV_RS>(deps_.ports, deps_.view, deps_.clock, deps_.pump);
+    // The port manager's messages go through the form, so a job's trace records them too.
+    device_link_ = std::make_unique<TKV_RS>(deps_.ports, *this, deps_.clock, deps_.pump);
     device_link_->SetChooser(&deps_.port_chooser);
   }
   return *device_link_;
@@ -75,6 +84,10 @@ void TMainForm::FormShow() {
     link.LoadSettings(ini);
     AutoDetect = ini.ReadBool(kCommonSection, kAutoKey, AutoDetect);
     ini.ReadWindowPlacement(kWindowSection, deps_.view);
+    std::string traces = ini.ReadString(kCommonSection, kTraceFolderKey, "");
+    // A relative folder lies beside the ini file.
+    trace_folder_ =
+        traces.empty() ? std::filesystem::path() : Folders().settings / PathFromText(traces);
   }
   open_dialog1_.initial_dir = Folders().documents;
   link.SetBaudRate(device::kBaudRate);
@@ -112,20 +125,54 @@ bool TMainForm::FindDevicePort() {
   return qv::FindDevicePort(AutoDetect, Link(), deps_.registry, Memo);
 }
 
-void TMainForm::RunJob(const std::function<JobResult(JobContext&)>& job) {
+void TMainForm::RunJob(const char* name, const std::function<JobResult(JobContext&)>& job) {
   if (guard_.Busy()) return;
-  JobContext ctx{Link(), *this, deps_.clock, [this] { return FindDevicePort(); }, Fields, guard_};
-  job(ctx);
+  TKV_RS& link = Link();
+  std::unique_ptr<TraceWriter> trace = OpenTrace(name);
+  // The trace observes the link for this job only, and goes on every way out of it.
+  struct Traced {
+    TMainForm& form;
+    ~Traced() {
+      form.Link().SetObserver(nullptr);
+      form.trace_ = nullptr;
+    }
+  } traced{*this};
+  trace_ = trace.get();
+  link.SetObserver(trace_);
+  JobContext ctx{link, *this, deps_.clock, [this] { return FindDevicePort(); }, Fields, guard_};
+  try {
+    JobResult result = job(ctx);
+    if (trace) trace->End(TraceEndStatus(result.outcome));
+  } catch (const std::exception& e) {
+    if (trace) {
+      trace->Message(trace::EventKind::kError, TopLevelErrorText(e.what()));
+      trace->End(kTraceEndFailed);
+    }
+    throw;
+  }
+}
+
+std::unique_ptr<TraceWriter> TMainForm::OpenTrace(const char* job) {
+  if (trace_folder_.empty()) return nullptr;
+  std::filesystem::path path;
+  std::error_code ec;
+  auto trace = CreateJobTrace(trace_folder_, job, LocalNow(), path, ec);
+  if (!trace) {
+    deps_.view.ShowError(kTraceNotWritten + PathText(path) + ": " + platform::ErrorText(ec));
+    return nullptr;
+  }
+  trace->Start(deps_.executable.stem().string() + " " + job);
+  return trace;
 }
 
 void TMainForm::bGetParamsClick() {
-  RunJob([](JobContext& ctx) { return BackupSettings(ctx); });
+  RunJob("backup", [](JobContext& ctx) { return BackupSettings(ctx); });
 }
 void TMainForm::bLoadProgClick() {
-  RunJob(&UploadFirmware);
+  RunJob("upload", &UploadFirmware);
 }
 void TMainForm::bSetParamsClick() {
-  RunJob(&RestoreSettings);
+  RunJob("restore", &RestoreSettings);
 }
 
 void TMainForm::JobStateChanged(bool busy) {
@@ -134,9 +181,11 @@ void TMainForm::JobStateChanged(bool busy) {
 }
 
 void TMainForm::ShowError(const std::string& text) {
+  if (trace_) trace_->Message(trace::EventKind::kError, text);
   deps_.view.ShowError(text);
 }
 void TMainForm::ShowInfo(const std::string& text) {
+  if (trace_) trace_->Message(trace::EventKind::kInfo, text);
   deps_.view.ShowInfo(text);
 }
 int TMainForm::AskYesNo(const std::string& text) {
@@ -144,7 +193,9 @@ int TMainForm::AskYesNo(const std::string& text) {
 }
 
 std::unique_ptr<ProgressDialog> TMainForm::CreateProgress() {
-  return std::make_unique<TProgressForm>(deps_.view.CreateProgressView());
+  auto dialog = std::make_unique<TProgressForm>(deps_.view.CreateProgressView());
+  if (!trace_) return dialog;
+  return TraceStages(std::move(dialog), *trace_);
 }
 
 std::optional<std::filesystem::path> TMainForm::ChooseFirmwareFile() {

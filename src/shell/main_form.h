@@ -16,6 +16,7 @@
 namespace qv {
 
 class TKV_RS232_SetNumDlg;
+class TraceWriter;
 namespace platform {
 class DeviceRegistry;
 }
@@ -89,8 +90,12 @@ class TMainForm final : public JobUI {
   // Where the program keeps its ini file and works, found out at the first need and kept: the
   // executable's folder, or for an installed program the user's config and documents folders.
   const platform::AppFolders& Folders();
-  // Runs one job; the guard keeps a second one off the link meanwhile.
-  void RunJob(const std::function<JobResult(JobContext&)>& job);
+  // Runs one job; the guard keeps a second one off the link meanwhile. With a trace folder the job
+  // writes its trace, named after the job.
+  void RunJob(const char* name, const std::function<JobResult(JobContext&)>& job);
+  // The trace of a job about to run; null when the ini file asks for none, or when it cannot be
+  // written (the user is told, and the job runs without one).
+  std::unique_ptr<TraceWriter> OpenTrace(const char* job);
   // The job buttons, and the port button, are disabled while a job runs.
   void JobStateChanged(bool busy);
 
@@ -100,6 +105,10 @@ class TMainForm final : public JobUI {
   TOpenDialogSpec open_dialog2_{kSettingsFilter, {}};
   JobGuard guard_;
   std::optional<platform::AppFolders> folders_;
+  // The folder for the jobs' traces (ini "Common", "TraceFolder"); empty: no trace.
+  std::filesystem::path trace_folder_;
+  // The trace of the job that runs now, told the messages and the stages; null: none.
+  TraceWriter* trace_ = nullptr;
 };
 
 }  // namespace qv

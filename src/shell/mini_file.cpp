@@ -1,34 +1,26 @@
 #include "shell/mini_file.h"
 
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "platform/app_folders.h"
+#include "platform/output_file.h"
 #include "shell/form_placement.h"
 #include "shell/in_out_error.h"
 
 namespace qv {
 namespace {
 
-std::error_code LastError() {
-  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-}
-
 // Creates the file holding exactly one blank and one line end when nothing exists at the path,
 // and its folder first when that is missing too (the user's config folder of an installed
-// program may not exist yet).
+// program may not exist yet). Through the platform's file functions, which reach a folder at any
+// depth on Windows.
 const std::filesystem::path& CreateIfMissing(const std::filesystem::path& path) {
+  if (platform::PathExists(path)) return path;
+  if (auto ec = platform::CreateFolders(path.parent_path())) throw InOutError(ec);
   std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return path;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) throw InOutError(ec);
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw InOutError(LastError());
-  file.write(" \r\n", 3);
-  file.close();
-  if (!file) throw InOutError(LastError());
+  auto file = platform::CreateOutputFile(path, platform::CreateMode::kReplace, ec);
+  if (!file) throw InOutError(ec);
+  if (auto write_ec = file->Write(" \r\n")) throw InOutError(write_ec);
   return path;
 }
 

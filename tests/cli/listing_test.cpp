@@ -137,9 +137,22 @@ TEST(ListPorts, ALinesSearchPassesOverAHeldPort) {
             AutoPick::Kind::kNone);
 }
 
+// Windows' own driver names the device without "Holtek": the listing names the port as the
+// search's second pass takes it.
+TEST(ListPorts, NamesThePortsOfTheSystemsOwnDriver) {
+  ListPortsFixture f;
+  f.registry.entries = {{"a", "USB Serial Device (COM7)"},  // stale
+                        {"b", "Последовательное устройство USB (COM17)"}};
+  PortsReport report = ListPorts(f.serial, &f.registry, f.clock);
+  ASSERT_EQ(report.rows.size(), 3u);
+  EXPECT_EQ(report.rows[2].friendly_name, "Последовательное устройство USB (COM17)");
+  EXPECT_EQ(report.pick.kind, AutoPick::Kind::kPort);
+  EXPECT_EQ(report.pick.number, 17);
+}
+
 TEST(ListPorts, AutoLineWhenTheSearchFindsNothingOrStops) {
   ListPortsFixture f;
-  f.registry.entries = {{"a", "Other vendor (COM3)"}};
+  f.registry.entries = {{"a", "USB Serial Device (COM7)"}};  // COM7 is absent
   EXPECT_EQ(ListPorts(f.serial, &f.registry, f.clock).pick.kind, AutoPick::Kind::kNone);
 
   // A port text that is no number stops the search with its error; the names still list.

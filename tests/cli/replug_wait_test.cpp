@@ -94,7 +94,7 @@ TEST(DeviceAnswers, FindsThePortAsTheJobWouldAndOnlyAsksWhoItIs) {
   registry.entries = {{"a", "Holtek USB-UART (COM5)"}};
   EXPECT_TRUE(DeviceAnswers(dev.Platform(), nullptr, 5, dev.clock, nullptr)) << "--port 5";
   EXPECT_TRUE(DeviceAnswers(dev.Platform(), &registry, 0, dev.clock, nullptr)) << "--auto";
-  registry.entries = {{"a", "Other vendor (COM5)"}};
+  registry.entries = {};
   EXPECT_FALSE(DeviceAnswers(dev.Platform(), &registry, 0, dev.clock, nullptr))
       << "no USB entry of the device";
   dev.Peer().Unplug();

@@ -64,10 +64,16 @@ class GonePort final : public platform::SerialPort {
     if (case_.read_fails) ec = Error();
     return 0;
   }
-  std::error_code Write(const uint8_t*, size_t) override {
+  platform::WriteResult StartWrite(const uint8_t*, size_t, std::error_code& ec) override {
     ++calls;
-    return case_.write_fails ? Error() : std::error_code{};
+    if (!case_.write_fails) return platform::WriteResult::kDone;
+    ec = Error();
+    return platform::WriteResult::kFailed;
   }
+  platform::WriteResult WaitWritten(int64_t, std::error_code&) override {
+    return platform::WriteResult::kDone;
+  }
+  std::error_code CancelWrite() override { return {}; }
   platform::WaitResult WaitReadable(int64_t timeout_ms) override {
     // A loop that spins on this port never lets the virtual time move: after far more calls than
     // any wait needs, time jumps so that the test fails on the count instead of hanging.

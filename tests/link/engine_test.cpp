@@ -255,5 +255,90 @@ TEST_F(Engine, MessagePumpRunsWhileWaiting) {
   EXPECT_EQ(f.clock.NowMs(), 95) << "the reply is taken the moment it arrives";
 }
 
+// A pump that wants the windows served at least every 10 ms (as the Qt view's), and records when
+// it was.
+struct SlicingPump : platform::MessagePump {
+  explicit SlicingPump(platform::Clock& c) : clock(c) {}
+  void ProcessMessages() override { times.push_back(clock.NowMs()); }
+  int64_t MaxBlockMs() const override { return 10; }
+  // The longest time the windows went without their messages.
+  int64_t LongestGap() const {
+    int64_t gap = 0;
+    for (size_t i = 1; i < times.size(); ++i)
+      gap = std::max(gap, times[i] - times[i - 1]);
+    return gap;
+  }
+  platform::Clock& clock;
+  std::vector<int64_t> times;
+};
+
+// What the observers learn of the writes.
+struct WriteWatch : LinkObserver {
+  void FrameSent(const uint8_t*, size_t) override { ++sent; }
+  void WriteFailed(const uint8_t* frame, size_t size, std::error_code ec) override {
+    failed.emplace_back(frame, frame + size);
+    reasons.push_back(ec);
+  }
+  int sent = 0;
+  std::vector<std::vector<uint8_t>> failed;
+  std::vector<std::error_code> reasons;
+};
+
+// A device that has stopped draining its endpoint: the driver holds every write. Each is waited
+// for within the reply time-out with the windows served throughout, then cancelled, and counts
+// as an attempt whose reply did not come; the observers learn it was not sent, and why.
+TEST_F(Engine, AStalledWriteIsGivenUpAtTheReplyTimeOutWithTheWindowsServed) {
+  SlicingPump pump(f.clock);
+  f.link->SetMessagePump(pump);
+  WriteWatch watch;
+  f.link->SetObserver(&watch);
+  f.Line().write_stall_ms = platform::fake::FakeLine::kNever;
+
+  EXPECT_EQ(FailureOf(*f.link), texts::kNoLink);
+  EXPECT_EQ(f.clock.NowMs(), 3 * 101 + 2 * TKV_RS::kRetryPauseMs) << "as a silent device";
+  EXPECT_EQ(f.link->LastError(), std::errc::timed_out);
+  EXPECT_EQ(f.Line().stalled_writes, 3);
+  EXPECT_EQ(f.Line().cancelled_writes, 3);
+  EXPECT_TRUE(f.Line().writes.empty()) << "nothing reached the device";
+  EXPECT_EQ(watch.sent, 0);
+  ASSERT_EQ(watch.failed.size(), 3u);
+  EXPECT_EQ(watch.failed[0], (std::vector<uint8_t>{0x06, 0xF4, 0x01, 0x00, 0x01, 0x04}));
+  EXPECT_EQ(watch.reasons[2], std::errc::timed_out);
+  // The pauses between attempts process no messages, as ever; every wait does.
+  EXPECT_LE(pump.LongestGap(), TKV_RS::kRetryPauseMs);
+  size_t in_waits = 0;
+  for (size_t i = 1; i < pump.times.size(); ++i)
+    if (pump.times[i] - pump.times[i - 1] <= 10) ++in_waits;
+  EXPECT_GE(in_waits, 3u * 10u) << "the windows are served every 10 ms of each write's wait";
+
+  f.link->SetObserver(nullptr);
+}
+
+// A write that the driver holds a while but ends within the time is a sent frame, and its reply
+// then has the whole reply time-out, as after any write.
+TEST_F(Engine, ASlowWriteThatEndsInTimeIsSentAndItsReplyWaitedForInFull) {
+  SlicingPump pump(f.clock);
+  f.link->SetMessagePump(pump);
+  f.Line().write_stall_ms = 80;
+  Answer([](int) { return MakeReply(1, {0x21}); }, 95);
+  f.link->Transact();
+  EXPECT_EQ(f.Line().write_times, std::vector<int64_t>{80});
+  EXPECT_EQ(f.clock.NowMs(), 80 + 95);
+  EXPECT_EQ(f.Line().cancelled_writes, 0);
+}
+
+// A write that fails at once shows up as a missing reply, as it always has, and its reason goes
+// with the failure.
+TEST_F(Engine, AWriteThatFailsAtOnceIsAMissingReplyWithTheSystemsReason) {
+  WriteWatch watch;
+  f.link->SetObserver(&watch);
+  f.Line().failed = true;
+  EXPECT_EQ(CodeOfFailure(*f.link), std::errc::io_error);
+  EXPECT_EQ(f.clock.NowMs(), 403);
+  EXPECT_EQ(watch.sent, 0);
+  EXPECT_EQ(watch.failed.size(), 3u);
+  f.link->SetObserver(nullptr);
+}
+
 }  // namespace
 }  // namespace qv

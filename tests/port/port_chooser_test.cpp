@@ -55,16 +55,18 @@ TEST(PortChooser, OffersPresentPortsWithTheCurrentSelected) {
   }
 }
 
+// Up to COM99, where Windows puts a device on a laptop that has met many.
 TEST(PortChooser, TwoDigitPortsConvertBack) {
-  test::LinkFixture f({12});
+  test::LinkFixture f({12, 40, 99});
   ScriptedChooser chooser;
-  chooser.pick = 0;
+  chooser.pick = 1;
   f.link->SetChooser(&chooser);
   f.link->PortNumber = 0;
   f.link->SelectPort();
-  EXPECT_EQ(chooser.entries, (std::vector<std::string>{"COM12"}));
+  EXPECT_EQ(chooser.entries, (std::vector<std::string>{"COM12", "COM40", "COM99"}));
   EXPECT_EQ(chooser.initial, -1) << "a port number that is not present selects nothing";
-  EXPECT_EQ(f.link->PortNumber, 12);
+  EXPECT_EQ(f.link->PortNumber, 40);
+  EXPECT_TRUE(f.Line(40).is_open);
 }
 
 TEST(PortChooser, OkWithNothingSelectedKeepsThePort) {

@@ -53,6 +53,30 @@ TEST(FriendlyName, APortTextThatIsNoNumberRaises) {
   }
 }
 
+TEST(FriendlyName, ThePortTheSystemGaveAnEntry) {
+  struct Case {
+    const char* port_name;
+    const char* friendly;
+    std::optional<int> port;
+  };
+  const Case cases[] = {
+      {"COM7", "USB Serial Device (COM5)", 7},
+      {"", "USB Serial Device (COM5)", 5},
+      {"", "Последовательное устройство USB (COM12)", 12},
+      {"", "USB Serial Device (COM120)", 120},
+      {"com3", "", 3},
+      {"COM07", "USB Serial Device (COM5)", 5},
+      {"", "USB Serial Device (COM5) ", std::nullopt},
+      {"", "USB Serial Device (Port 5)", std::nullopt},
+      {"", "USB Serial Device (COM)", std::nullopt},
+      {"", "USB Serial Device COM5)", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SystemPortOfEntry(c.port_name, c.friendly), c.port)
+        << "'" << c.port_name << "', '" << c.friendly << "'";
+}
+
 using Entries = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct Search {
@@ -66,6 +90,20 @@ struct Search {
   test::FakeRegistry registry;
   std::vector<std::string> instances;
 };
+
+// The search left port n open at the link's baud rate, without a message; or, for n 0, found
+// nothing, said so, and left no port open.
+void ExpectFound(Search& s, int n, const char* name) {
+  if (n != 0) {
+    EXPECT_EQ(s.link.link->PortNumber, n) << name;
+    EXPECT_TRUE(s.link.Line(n).is_open) << name;
+    EXPECT_EQ(s.link.Line(n).settings.baud_rate, 115200u) << name;
+    EXPECT_TRUE(s.link.messages.shown.empty()) << name;
+  } else {
+    EXPECT_EQ(s.link.messages.Errors(), std::vector<std::string>{kDeviceNotSeen}) << name;
+    EXPECT_FALSE(s.link.link->PortOpen) << name;
+  }
+}
 
 TEST(FindDevicePort, ChoosesTheFirstEntryWhosePortIsPresent) {
   struct Case {
@@ -88,29 +126,25 @@ TEST(FindDevicePort, ChoosesTheFirstEntryWhosePortIsPresent) {
        {{"a", "Holtek (COM5)"}, {"b", "Holtek (COM3)"}},
        5},
       {"a two-digit port", {12}, {{"a", "Holtek USB (COM12)"}}, 12},
-      {"markers in other letter case", {4}, {{"a", "HOLTEK (COM4)"}, {"b", "Holtek (com4)"}}, 0},
-      {"no vendor marker", {4}, {{"a", "USB Serial (COM4)"}}, 0},
+      // The entries are the device key's: where no name carries the markers, the second pass
+      // takes the port that ends a name.
+      {"markers in other letter case", {4}, {{"a", "HOLTEK (COM4)"}, {"b", "Holtek (com4)"}}, 4},
+      {"no vendor marker", {4}, {{"a", "USB Serial (COM4)"}}, 4},
+      {"no vendor marker and the port absent", {4}, {{"a", "USB Serial (COM7)"}}, 0},
       {"no port marker", {4}, {{"a", "Holtek USB Virtual Serial"}}, 0},
       {"no FriendlyName value", {4}, {{"a", std::nullopt}, {"b", "Holtek (COM4)"}}, 4},
-      {"ports outside COM1..COM32 are passed over",
+      {"ports outside COM1..COM99 and absent ones are passed over",
        {1, 4},
        {{"a", "Holtek (COM0)"}, {"b", "Holtek (COM40)"}, {"c", "Holtek (COM4)"}},
        4},
+      {"a port above COM32", {1, 40}, {{"a", "Holtek USB Virtual Com (COM40)"}}, 40},
       {"no instance at all", {4}, {}, 0},
   };
   for (const auto& c : cases) {
     Search s(c.ports, c.entries);
     EXPECT_EQ(s.Run(), c.port != 0) << c.name;
     EXPECT_EQ(s.instances.size(), c.entries.size()) << c.name;
-    if (c.port != 0) {
-      EXPECT_EQ(s.link.link->PortNumber, c.port) << c.name;
-      EXPECT_TRUE(s.link.Line(c.port).is_open) << c.name;
-      EXPECT_EQ(s.link.Line(c.port).settings.baud_rate, 115200u) << c.name;
-      EXPECT_TRUE(s.link.messages.shown.empty()) << c.name;
-    } else {
-      EXPECT_EQ(s.link.messages.Errors(), std::vector<std::string>{kDeviceNotSeen}) << c.name;
-      EXPECT_FALSE(s.link.link->PortOpen) << c.name;
-    }
+    ExpectFound(s, c.port, c.name);
   }
 }
 
@@ -172,6 +206,59 @@ TEST(CandidateTaken, ByWhatTheOpenOfThePortSaid) {
     EXPECT_EQ(CandidateTaken(5, c.result, c.mode), c.taken)
         << c.result.port_number << " " << c.result.open << " " << c.result.error.message();
   }
+}
+
+// Windows' own USB serial driver names the device in the system's words, without "Holtek": the
+// second pass takes the port the system gave each entry of the device key.
+TEST(FindDevicePort, TheSystemsOwnDriverIsFoundByThePortItGaveTheEntry) {
+  struct Case {
+    const char* name;
+    std::vector<int> ports;
+    Entries entries;
+    std::map<std::string, std::string> port_names;
+    int port;  // 0: not found
+  };
+  const Case cases[] = {
+      {"an English name", {5}, {{"a", "USB Serial Device (COM5)"}}, {}, 5},
+      {"a Russian name", {5}, {{"a", "Последовательное устройство USB (COM5)"}}, {}, 5},
+      {"PortName", {7}, {{"a", "USB Serial Device"}}, {{"a", "COM7"}}, 7},
+      {"PortName before the name's port",
+       {5, 7},
+       {{"a", "USB Serial Device (COM5)"}},
+       {{"a", "COM7"}},
+       7},
+      {"one port absent",
+       {5},
+       {{"a", "USB Serial Device (COM3)"}, {"b", "USB Serial Device (COM5)"}},
+       {},
+       5},
+      {"an entry with Holtek still wins",
+       {5, 7},
+       {{"a", "USB Serial Device (COM5)"}, {"b", "Holtek USB Virtual Com (COM7)"}},
+       {},
+       7},
+      {"above COM32", {40}, {{"a", "USB Serial Device (COM40)"}}, {{"a", "COM40"}}, 40},
+      {"above COM99", {5}, {{"a", "USB Serial Device (COM120)"}}, {}, 0},
+      {"no port at all", {5}, {{"a", "USB Serial Device"}, {"b", std::nullopt}}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    Search s(c.ports, c.entries);
+    s.registry.port_names = c.port_names;
+    s.link.messages.shown.clear();
+    EXPECT_EQ(s.Run(), c.port != 0) << c.name;
+    ExpectFound(s, c.port, c.name);
+  }
+}
+
+// An absent port is passed over without an open, so the port the link holds is not changed for
+// the lowest one found, as OpenPort would change it.
+TEST(FindDevicePort, TheSecondPassOpensNoAbsentPort) {
+  Search s({3}, {{"a", "USB Serial Device (COM5)"}});
+  s.link.link->PortNumber = 3;
+  s.link.messages.shown.clear();
+  EXPECT_FALSE(s.Run());
+  EXPECT_EQ(s.link.link->PortNumber, 3);
+  EXPECT_EQ(s.link.Line(3).opens, 0);
 }
 
 TEST(FindDevicePort, OffTouchesNothing) {

@@ -123,8 +123,15 @@ struct FakeRegistry : platform::DeviceRegistry {
     return names;
   }
   std::optional<std::string> FriendlyName(const std::string& instance) override;
+  platform::InstanceDetails Details(const std::string& instance) override {
+    platform::InstanceDetails details;
+    if (auto it = port_names.find(instance); it != port_names.end()) details.port_name = it->second;
+    return details;
+  }
 
   std::vector<std::pair<std::string, std::optional<std::string>>> entries;
+  // The system's "PortName" of an instance, where it has one.
+  std::map<std::string, std::string> port_names;
   std::vector<std::string> read;
   int listings = 0;
 };

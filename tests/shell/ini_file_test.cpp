@@ -117,7 +117,11 @@ TEST(MIniFile, AFileThatCannotBeCreatedRaisesTheInputOutputError) {
     ADD_FAILURE() << "no error raised";
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "File not found");
-    EXPECT_EQ(e.Code(), std::errc::not_a_directory);
+    // The system's own code: POSIX says the folder is no folder, Windows that the path is not
+    // found (ERROR_PATH_NOT_FOUND).
+    EXPECT_TRUE(e.Code() == std::errc::not_a_directory ||
+                e.Code() == std::errc::no_such_file_or_directory)
+        << e.Code().message();
   }
 }
 

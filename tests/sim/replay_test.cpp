@@ -68,15 +68,19 @@ TEST(ParseTrace, RefusesWhatIsNotInTheFormatWithTheLineAndTheReason) {
       {"lower-case hex", WithLine(5, "0.3 tx 01 6 06 f4 01 00 01 04"), 5, "hex"},
       {"frame longer than 256", WithLine(5, "0.3 tx 01 257 06"), 5, "1 to 256"},
       {"reply without a request", WithLine(5, "0.3 purge rx tx"), 6, "no request"},
-      {"port out of range", WithLine(3, "0.1 open COM33 /dev/x"), 3, "COM1..COM32"},
-      {"a port by its number", WithLine(3, "0.1 open 1 /dev/x"), 3, "COM1..COM32"},
-      {"a port by its device path", WithLine(7, "12.4 close \\\\.\\COM1"), 7, "COM1..COM32"},
+      {"port out of range", WithLine(3, "0.1 open COM100 /dev/x"), 3, "COM1..COM99"},
+      {"a port by its number", WithLine(3, "0.1 open 1 /dev/x"), 3, "COM1..COM99"},
+      {"a port by its device path", WithLine(7, "12.4 close \\\\.\\COM1"), 7, "COM1..COM99"},
       {"open without a path", WithLine(3, "0.1 open COM1"), 3, "path"},
       {"first attempt as a retry", WithLine(4, "0.2 retry 1"), 4, "attempt number"},
       {"bad timeout", WithLine(4, "0.2 timeout later"), 4, "'reply' or 'byte'"},
       {"fail without text", WithLine(4, "0.2 fail"), 4, "text"},
       {"end without status", WithLine(8, "12.5 end"), 8, "exit status"},
       {"empty line", WithLine(4, ""), 4, "time"},
+      {"write failure without its reason", WithLine(5, "0.3 write-failed 01 6 06 F4 01 00 01 04"),
+       5, "reason"},
+      {"write failure short of its bytes", WithLine(5, "0.3 write-failed 01 6 06 F4 01 00"), 5,
+       "the length says 6 bytes, the line has 4"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -145,6 +149,8 @@ TEST(ParseTrace, ReadsBackEveryEventTheWriterFormats) {
       event(1512, EventKind::kRetry, {}, {}, 2),
       event(1513, EventKind::kTx, {}, {0x06, 0xF4, 0x01, 0x00, 0x01, 0x04}),
       event(1520, EventKind::kRx, {}, {0x05, 0xF4}),
+      event(1520, EventKind::kWriteFailed, "The semaphore timeout period has expired 00 FF",
+            {0x06, 0xF4, 0x01, 0x00, 0x01, 0x04}),
       event(1520, EventKind::kPortError, "Input/output error"),
       event(1521, EventKind::kWarn, "the reply's command byte 05 differs from the request's 01"),
       event(1522, EventKind::kStage, ""),
@@ -170,6 +176,10 @@ TEST(ParseTrace, ReadsBackEveryEventTheWriterFormats) {
   }
   EXPECT_EQ(trace::FormatLine(events[5]), "0.5 tx 01 6 06 F4 01 00 01 04");
   EXPECT_EQ(trace::FormatLine(events[11]), "152.0 rx -- 2 05 F4");
+  // The length says where the bytes of a failed write end and its reason begins.
+  EXPECT_EQ(
+      trace::FormatLine(events[12]),
+      "152.0 write-failed 01 6 06 F4 01 00 01 04 The semaphore timeout period has expired 00 FF");
   // A line break inside a text would split the event: it is written as a blank.
   EXPECT_EQ(trace::FormatLine(event(7, EventKind::kError, "two\nlines")), "0.7 error two lines");
 }

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "common/ini_file.h"
+#include "platform/output_file.h"
+#include "platform/process.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/windows_api.h"
 
@@ -32,6 +35,15 @@ TEST(Win32LongPath, OnlyPathsOfMaxPathOrMoreGetTheExtendedPrefix) {
   }
 }
 
+TEST(Win32LongPath, ThePrefixComesOffForTheCallsThatTakeNone) {
+  const std::wstring tail = std::wstring(150, L'п') + L"\\" + std::wstring(150, L'q');
+  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\C:\\" + tail), L"C:\\" + tail);
+  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\UNC\\server\\share\\" + tail),
+            L"\\\\server\\share\\" + tail);
+  EXPECT_EQ(WithoutLongPathPrefix(L"C:\\a"), L"C:\\a");
+  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\.\\COM5"), L"\\\\.\\COM5");
+}
+
 TEST(Win32LongPath, LongRelativePathsAreMadeFullFromTheCurrentFolder) {
   wchar_t current[MAX_PATH];
   DWORD n = ::GetCurrentDirectoryW(MAX_PATH, current);
@@ -40,6 +52,50 @@ TEST(Win32LongPath, LongRelativePathsAreMadeFullFromTheCurrentFolder) {
   if (base.back() != L'\\') base += L'\\';
   const std::wstring relative = std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b') + L".rom";
   EXPECT_EQ(SystemPath(std::filesystem::path(relative)), L"\\\\?\\" + base + relative);
+}
+
+// A program unpacked deep in a user's folders: its folder, its ini file and its trace files are
+// reached at a depth that the plain file functions refuse on Windows.
+TEST(Win32LongPath, TheProgramsFilesWorkInAFolderDeeperThanMaxPath) {
+  const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                     (L"qv-deep-" + std::to_wstring(::GetCurrentProcessId()));
+  const std::filesystem::path deep =
+      base / std::wstring(120, L'п') / std::wstring(120, L'q') / L"Программа №1 ✓";
+  ASSERT_GE(deep.wstring().size(), static_cast<size_t>(MAX_PATH));
+  ASSERT_FALSE(CreateFolders(deep));
+  EXPECT_TRUE(PathExists(deep));
+
+  const std::filesystem::path ini_path = deep / L"quorvane.ini";
+  {
+    TIniFile ini(ini_path);
+    ini.WriteString("Common", "TraceFolder", "traces");
+    ini.WriteInteger("RS232", "Port", 40);
+  }
+  TIniFile again(ini_path);
+  EXPECT_EQ(again.ReadString("Common", "TraceFolder", ""), "traces");
+  EXPECT_EQ(again.ReadInteger("RS232", "Port", 0), 40);
+
+  std::error_code ec;
+  auto trace = CreateOutputFile(deep / L"a.trace", CreateMode::kNew, ec);
+  ASSERT_TRUE(trace) << ec.message();
+  EXPECT_FALSE(trace->Write("quorvane-trace 1\n"));
+  trace.reset();
+  EXPECT_FALSE(CreateOutputFile(deep / L"a.trace", CreateMode::kNew, ec)) << "never replaced";
+  EXPECT_EQ(ec.value(), ERROR_FILE_EXISTS);
+
+  wchar_t before[MAX_PATH];
+  DWORD n = ::GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_GT(n, 0u);
+  EXPECT_FALSE(EnterFolder(deep)) << "the folder is entered, by its short name where need be";
+  TIniFile relative(L"quorvane.ini");
+  EXPECT_EQ(relative.ReadInteger("RS232", "Port", 0), 40) << "the current folder is the deep one";
+  ::SetCurrentDirectoryW(before);
+
+  for (const auto& file : {ini_path, deep / L"a.trace"})
+    ::DeleteFileW(SystemPath(file).c_str());
+  for (std::filesystem::path folder = deep; folder != base.parent_path();
+       folder = folder.parent_path())
+    ::RemoveDirectoryW(SystemPath(folder).c_str());
 }
 
 }  // namespace

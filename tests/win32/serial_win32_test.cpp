@@ -1,10 +1,13 @@
-// The Win32 serial port on real COM ports. The test script maps two wine COM ports to
+// The Win32 serial port on real COM ports. The test script maps three wine COM ports to
 // pseudo-terminals: QV_TEST_LOOPBACK_PORT echoes every byte back, QV_TEST_SILENT_PORT takes
-// bytes and never answers.
+// bytes and never answers, and QV_TEST_HELD_PORT has its output held (tests/support/
+// hold_output.cpp), so that every write is held as by a device that no longer drains its USB
+// endpoint.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +48,21 @@ TEST(Win32DevicePath, BareComNamesGetTheDevicePrefix) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(DevicePathForOpen(c.given), c.opened) << c.given;
+}
+
+// A device name reaches the system whole, whatever its letters: a name outside the ANSI code page
+// (here a file's, which the probe finds as it finds a port) is not turned into question marks.
+TEST(Win32DevicePath, ADeviceNameOutsideTheAnsiCodePageReachesTheSystem) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     (L"qv-порт-✓-" + std::to_wstring(::GetCurrentProcessId()));
+  HANDLE h = ::CreateFileW(file.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ::CloseHandle(h);
+  std::u8string utf8 = file.u8string();
+  std::error_code ec;
+  EXPECT_TRUE(ProbeSerialDevice(std::string(utf8.begin(), utf8.end()), ec)) << ec.message();
+  ::DeleteFileW(file.wstring().c_str());
 }
 
 class Win32Serial : public ::testing::Test {
@@ -210,26 +228,75 @@ TEST(Win32SerialLink, AnExchangeCostsFarLessThanATimerPeriod) {
   EXPECT_LT(mean, 8.0) << "a wait that sleeps in timer periods costs 15.6 ms per exchange";
 }
 
-TEST(Win32SerialLink, SilentDeviceFailsAfterThreeWaitsAndTwoPauses) {
-  std::string path = PortFromEnv("QV_TEST_SILENT_PORT");
-  if (path.empty()) GTEST_SKIP() << "QV_TEST_SILENT_PORT names no silent COM port";
-  RealLink r(path);
-  r.link.SetActive(true);
-  ASSERT_TRUE(r.link.PortOpen);
-  r.link.ReplyTimeout = 100;
-  r.link.StartRequest(244, 1);
-  Clock& clock = SystemClock();
-  int64_t start = clock.NowMs();
-  try {
-    r.link.Transact();
-    ADD_FAILURE() << "a silent device answered";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), texts::kNoLink);
+// A device that never answers, and one that never takes the request (its output held): three
+// waits just past the 100 ms reply time-out and two 50 ms pauses either way, 403 ms, never less,
+// where a held write used to block for 10 s. The held write's failure carries the system's reason.
+TEST(Win32SerialLink, SilentOrHeldDeviceFailsAfterThreeWaitsAndTwoPauses) {
+  struct Case {
+    const char* port_variable;
+    std::error_code code;
+    int64_t below_ms;
+  };
+  const Case cases[] = {
+      {"QV_TEST_SILENT_PORT", {}, 600},
+      {"QV_TEST_HELD_PORT", {ERROR_TIMEOUT, std::system_category()}, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port_variable);
+    std::string path = PortFromEnv(c.port_variable);
+    if (path.empty()) GTEST_SKIP() << c.port_variable << " names no COM port";
+    RealLink r(path);
+    r.link.SetActive(true);
+    ASSERT_TRUE(r.link.PortOpen);
+    r.link.ReplyTimeout = 100;
+    r.link.StartRequest(244, 1);
+    Clock& clock = SystemClock();
+    int64_t start = clock.NowMs();
+    try {
+      r.link.Transact();
+      ADD_FAILURE() << "the device answered";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), texts::kNoLink);
+      EXPECT_EQ(e.Code(), c.code);
+    }
+    int64_t took = clock.NowMs() - start;
+    EXPECT_GE(took, 400);
+    EXPECT_LT(took, c.below_ms);
   }
-  int64_t took = clock.NowMs() - start;
-  // Three waits just past 100 ms and two 50 ms pauses: 403 ms, never less.
-  EXPECT_GE(took, 400);
-  EXPECT_LT(took, 600);
+}
+
+TEST(Win32SerialStall, AHeldWriteStaysPendingWakesForMessagesAndIsCancelled) {
+  std::string path = PortFromEnv("QV_TEST_HELD_PORT");
+  if (path.empty()) GTEST_SKIP() << "QV_TEST_HELD_PORT names no held COM port";
+  std::error_code ec;
+  std::unique_ptr<SerialPort> port = OpenSerialDevice(path, ec);
+  ASSERT_TRUE(port) << ec.message();
+  port->SetImmediateTimeouts();
+  const std::vector<uint8_t> frame{0x06, 0xF4, 0x01, 0x00, 0x01, 0x04};
+  Clock& clock = SystemClock();
+
+  ASSERT_EQ(port->StartWrite(frame.data(), frame.size(), ec), WriteResult::kPending);
+  int64_t start = clock.NowMs();
+  EXPECT_EQ(port->WaitWritten(100, ec), WriteResult::kPending);
+  EXPECT_GE(clock.NowMs() - start, 99) << "the wait lasts its time";
+  EXPECT_LT(clock.NowMs() - start, 1000);
+
+  MSG msg;
+  ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // gives the thread its message queue
+  win32::SetWaitsWakeForMessages(true);
+  ASSERT_TRUE(::PostThreadMessageW(::GetCurrentThreadId(), WM_USER, 0, 0));
+  start = clock.NowMs();
+  EXPECT_EQ(port->WaitWritten(5000, ec), WriteResult::kPending);
+  EXPECT_LT(clock.NowMs() - start, 1000) << "a window message wakes the wait";
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  win32::SetWaitsWakeForMessages(false);
+
+  EXPECT_EQ(port->CancelWrite(), std::error_code(ERROR_TIMEOUT, std::system_category()));
+  EXPECT_EQ(port->WaitWritten(0, ec), WriteResult::kDone) << "nothing pending any more";
+  ASSERT_EQ(port->StartWrite(frame.data(), frame.size(), ec), WriteResult::kPending)
+      << "the port takes the next write";
+  port->CancelWrite();
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ class Parser {
       Connection(PortChoice::kNumber, text);
       if (auto v = Value(text, inline_value)) {
         auto n = ParsePortNumber(*v);
-        if (!n) Fail("option --port takes a port number from 1 to 32, not '" + *v + "'");
+        if (!n) Fail("option --port takes a port number from 1 to 99, not '" + *v + "'");
         options_.port_number = n.value_or(0);
       }
     } else if (text == "--connect-timeout") {
@@ -274,7 +274,7 @@ const char* UsageText() {
          "Options:\n"
          "  --device PATH             the device at PATH (Linux: /dev/ttyACM0 or a pty; Windows: "
          "COM5)\n"
-         "  --port N                  COMn (1..32) through the port table\n"
+         "  --port N                  COMn (1..99) through the port table\n"
          "  --auto                    find the device's port automatically (the default)\n"
          "  --connect-timeout S       keep trying to reach the device for S seconds (default 30;\n"
          "                            0: until Ctrl-C)\n"

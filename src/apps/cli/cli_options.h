@@ -28,7 +28,7 @@ enum class Command { kIdentify, kPorts, kBackup, kUpload, kRestore, kInfo };
 struct Options {
   PortChoice port_choice = PortChoice::kAuto;
   std::string device_path;  // --device
-  int port_number = 0;      // --port, 1..32
+  int port_number = 0;      // --port, 1..99
   // How long the connection loop keeps trying, in milliseconds; 0 means until Ctrl-C.
   int64_t connect_timeout_ms = 30000;
 

@@ -11,6 +11,7 @@
 #include "apps/cli/connection_cancel.h"
 
 namespace qv {
+class TraceWriter;
 namespace platform {
 class Clock;
 class DeviceRegistry;
@@ -19,7 +20,6 @@ class DeviceRegistry;
 
 namespace qv::cli {
 
-class TraceWriter;
 struct CommandResult;
 
 // What the commands take from the process they run in; main fills it with the real things.

@@ -13,13 +13,15 @@
 namespace qv::cli {
 namespace {
 
-// The device's USB entries by the port they name: friendly name and details. Entries whose
-// names cannot be read or name no port are left out of the listing.
+// The device's USB entries by the port they name, as the search reads it: "Holtek" and "COMn",
+// else the port the system gave the entry (Windows' own driver); each with its friendly name and
+// details. Entries whose names cannot be read or name no port are left out of the listing.
 void AddUsbEntries(platform::DeviceRegistry& registry, std::vector<PortRow>& rows) {
   for (const auto& instance : registry.InstanceNames()) {
     try {
       std::string name = registry.FriendlyName(instance).value_or("");
       std::optional<int> n = PortOfFriendlyName(name);
+      if (!n) n = SystemPortOfEntry(registry.Details(instance).port_name, name);
       for (auto& row : rows) {
         if (!n || row.number != *n || !row.friendly_name.empty()) continue;
         platform::InstanceDetails details = registry.Details(instance);

@@ -40,7 +40,7 @@ struct PortsReport {
   AutoPick pick;
 };
 
-// Probes COM1..COM32, names each present port after the device's USB entry that names it (with
+// Probes COM1..COM99, names each present port after the device's USB entry that names it (with
 // that entry's details), and runs the automatic search itself, so the report names exactly the
 // port --auto would take. Without a registry (no device discovery on this system) the pick is
 // kUnavailable.

@@ -8,8 +8,8 @@
 
 #include "apps/cli/connection_cancel.h"
 #include "apps/cli/terminal_progress.h"
-#include "apps/cli/trace_writer.h"
 #include "jobs/job_ui.h"
+#include "jobs/trace_writer.h"
 
 namespace qv::cli {
 

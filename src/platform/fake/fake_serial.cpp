@@ -47,10 +47,36 @@ class FakeSerialPort final : public SerialPort {
     }
     return line_.TakeArrived(buffer, max);
   }
-  std::error_code Write(const uint8_t* data, size_t size) override {
-    if (line_.failed) return std::make_error_code(std::errc::io_error);
-    line_.HostWrite(data, size);
-    return {};
+  WriteResult StartWrite(const uint8_t* data, size_t size, std::error_code& ec) override {
+    if (line_.failed) {
+      ec = std::make_error_code(std::errc::io_error);
+      return WriteResult::kFailed;
+    }
+    if (line_.write_stall_ms == 0) {
+      line_.HostWrite(data, size);
+      return WriteResult::kDone;
+    }
+    line_.stalled_writes++;
+    pending_.assign(data, data + size);
+    pending_since_ = line_.Clock().NowMs();
+    return WriteResult::kPending;
+  }
+  WriteResult WaitWritten(int64_t timeout_ms, std::error_code&) override {
+    VirtualClock& clock = line_.Clock();
+    line_.write_waits.push_back(clock.NowMs());
+    int64_t limit = clock.NowMs() + std::max<int64_t>(timeout_ms, 0);
+    int64_t done_at = pending_since_ + line_.write_stall_ms;
+    if (line_.write_stall_ms == FakeLine::kNever || done_at > limit) {
+      clock.AdvanceTo(limit);
+      return WriteResult::kPending;
+    }
+    clock.AdvanceTo(done_at);
+    line_.HostWrite(pending_.data(), pending_.size());
+    return WriteResult::kDone;
+  }
+  std::error_code CancelWrite() override {
+    line_.cancelled_writes++;
+    return std::make_error_code(std::errc::timed_out);
   }
   WaitResult WaitReadable(int64_t timeout_ms) override {
     if (line_.failed) return WaitResult::kFailed;
@@ -69,6 +95,8 @@ class FakeSerialPort final : public SerialPort {
 
  private:
   FakeLine& line_;
+  std::vector<uint8_t> pending_;  // a stalled write's bytes, which reach the peer when it ends
+  int64_t pending_since_ = 0;
 };
 
 }  // namespace

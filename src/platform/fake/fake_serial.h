@@ -67,14 +67,21 @@ class FakeLine {
   void SetPeer(FakePeer* peer) { peer_ = peer; }
 
   // Test controls.
-  bool present = true;                  // the device node exists
-  bool held_elsewhere = false;          // another program has it open: probe and open fail
-  bool failed = false;                  // the device has gone away: reads, writes and waits fail
+  bool present = true;          // the device node exists
+  bool held_elsewhere = false;  // another program has it open: probe and open fail
+  bool failed = false;          // the device has gone away: reads, writes and waits fail
+  // How long the driver holds each write before it ends (kNever: the device drains nothing, and
+  // every write stays pending until it is given up).
+  static constexpr int64_t kNever = -1;
+  int64_t write_stall_ms = 0;
   std::optional<uint32_t> driver_baud;  // the rate the driver takes whatever is asked
 
   // What the host did, for assertions.
   std::vector<std::vector<uint8_t>> writes;
   std::vector<int64_t> write_times;
+  int stalled_writes = 0;            // writes that stayed pending
+  std::vector<int64_t> write_waits;  // when each wait for a stalled write began
+  int cancelled_writes = 0;
   LineSettings settings{};
   int opens = 0;
   int closes = 0;

@@ -2,6 +2,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -53,6 +54,11 @@ std::unique_ptr<InstanceLock> AcquireInstanceLock(const std::string& executable_
                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
   return std::make_unique<FlockInstanceLock>(std::move(fd));
+}
+
+std::error_code EnterFolder(const std::filesystem::path& folder) {
+  if (::chdir(folder.c_str()) != 0) return std::error_code(errno, std::generic_category());
+  return {};
 }
 
 }  // namespace qv::platform

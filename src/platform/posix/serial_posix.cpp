@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <vector>
 
 #include "platform/posix/serial_node.h"
 #include "platform/posix/unique_fd.h"
@@ -260,26 +262,35 @@ class PosixSerialPort final : public SerialPort {
     }
   }
 
-  std::error_code Write(const uint8_t* data, size_t size) override {
-    size_t done = 0;
-    while (done < size) {
-      ssize_t n = ::write(fd_, data + done, size - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-        continue;
+  WriteResult StartWrite(const uint8_t* data, size_t size, std::error_code& ec) override {
+    unsent_.assign(data, data + size);
+    return WriteMore(ec);
+  }
+
+  WriteResult WaitWritten(int64_t timeout_ms, std::error_code& ec) override {
+    if (unsent_.empty()) return WriteResult::kDone;
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+      int64_t left = timeout_ms - ElapsedMs(start);
+      pollfd p{fd_, POLLOUT, 0};
+      int r = ::poll(&p, 1, left <= 0 ? 0 : (left > INT_MAX ? INT_MAX : static_cast<int>(left)));
+      if (r < 0 && errno != EINTR) return Failed(LastError(), ec);
+      if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        return Failed(std::make_error_code(std::errc::io_error), ec);
       }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // The driver's queue is full: wait until it takes more, but never forever.
-        pollfd p{fd_, POLLOUT, 0};
-        int r = ::poll(&p, 1, 1000);
-        if (r > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL))) continue;
-        if (r < 0 && errno == EINTR) continue;
-        return r == 0 ? std::make_error_code(std::errc::timed_out) : LastError();
+      if (r > 0) {
+        WriteResult result = WriteMore(ec);
+        if (result != WriteResult::kPending) return result;
       }
-      return n < 0 ? LastError() : std::make_error_code(std::errc::io_error);
+      if (ElapsedMs(start) >= timeout_ms) return WriteResult::kPending;
     }
-    return {};
+  }
+
+  std::error_code CancelWrite() override {
+    unsent_.clear();
+    ::tcflush(fd_, TCOFLUSH);
+    return std::make_error_code(std::errc::timed_out);
   }
 
   WaitResult WaitReadable(int64_t timeout_ms) override {
@@ -300,8 +311,37 @@ class PosixSerialPort final : public SerialPort {
   }
 
  private:
+  static int64_t ElapsedMs(const timespec& start) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+  }
+
+  WriteResult Failed(std::error_code error, std::error_code& ec) {
+    unsent_.clear();
+    ec = error;
+    return WriteResult::kFailed;
+  }
+
+  // Hands the driver what it takes now: the port is non-blocking, so a full queue (a device
+  // that does not drain its endpoint) leaves the rest pending instead of blocking the thread.
+  WriteResult WriteMore(std::error_code& ec) {
+    while (!unsent_.empty()) {
+      ssize_t n = ::write(fd_, unsent_.data(), unsent_.size());
+      if (n > 0) {
+        unsent_.erase(unsent_.begin(), unsent_.begin() + n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return WriteResult::kPending;
+      return Failed(n < 0 ? LastError() : std::make_error_code(std::errc::io_error), ec);
+    }
+    return WriteResult::kDone;
+  }
+
   ExclusiveTty tty_;
   int fd_;
+  std::vector<uint8_t> unsent_;  // the bytes of the pending write that the driver has not taken
 };
 
 }  // namespace

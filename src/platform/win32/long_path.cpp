@@ -31,4 +31,10 @@ std::wstring SystemPath(const std::filesystem::path& path) {
   return L"\\\\?\\" + full;
 }
 
+std::wstring WithoutLongPathPrefix(const std::wstring& path) {
+  if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (StartsWith(path, L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
 }  // namespace qv::platform::win32

@@ -13,4 +13,9 @@ namespace qv::platform::win32 {
 // "\" separators. A shorter path, or one that has a prefix already, is returned as it stands.
 std::wstring SystemPath(const std::filesystem::path& path);
 
+// The path without the prefix that SystemPath adds ("\\?\C:\..." is "C:\...",
+// "\\?\UNC\server\..." is "\\server\..."), for the calls that take no prefix (the current
+// folder). Any other path is returned as it stands.
+std::wstring WithoutLongPathPrefix(const std::wstring& path);
+
 }  // namespace qv::platform::win32

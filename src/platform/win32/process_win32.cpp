@@ -1,7 +1,9 @@
 #include <string>
 
 #include "platform/process.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/text_win32.h"
+#include "platform/win32/win32_error.h"
 #include "platform/win32/windows_api.h"
 
 namespace qv::platform {
@@ -44,6 +46,23 @@ std::unique_ptr<InstanceLock> AcquireInstanceLock(const std::string& executable_
     return nullptr;
   }
   return std::make_unique<MutexLock>(mutex);
+}
+
+std::error_code EnterFolder(const std::filesystem::path& folder) {
+  if (::SetCurrentDirectoryW(folder.wstring().c_str())) return {};
+  std::error_code ec = win32::LastErrorCode();
+  // A folder too deep for a current folder: its short name may be short enough. The short name
+  // comes with the long-path prefix, which a current folder must not carry.
+  std::wstring long_form = win32::SystemPath(folder);
+  DWORD n = ::GetShortPathNameW(long_form.c_str(), nullptr, 0);
+  if (n == 0) return ec;
+  std::wstring short_form(n, L'\0');
+  n = ::GetShortPathNameW(long_form.c_str(), short_form.data(), n);
+  if (n == 0 || n >= short_form.size()) return ec;
+  short_form.resize(n);
+  short_form = win32::WithoutLongPathPrefix(short_form);
+  if (short_form.size() >= MAX_PATH - 1 || !::SetCurrentDirectoryW(short_form.c_str())) return ec;
+  return {};
 }
 
 }  // namespace qv::platform

@@ -30,7 +30,35 @@ class RegKey {
 };
 
 constexpr const char* kFriendlyName = "FriendlyName";
-constexpr const wchar_t* kFriendlyNameWide = L"FriendlyName";
+// Where the system's serial port drivers keep the name of the port they gave an instance.
+constexpr const char* kDeviceParameters = "Device Parameters";
+constexpr const char* kPortName = "PortName";
+
+// A text value of an open key; nothing when the value is missing. A value that cannot be read or
+// is not text raises Exception with the system's reason.
+std::optional<std::string> ReadText(HKEY key, const std::string& value) {
+  std::wstring name = Utf8ToWide(value);
+  DWORD type = 0;
+  DWORD size = 0;
+  LONG r = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+  if (r == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (r != ERROR_SUCCESS) throw Exception("Failed to get data for '" + value + "'", ErrorCodeOf(r));
+  if (type != REG_SZ && type != REG_EXPAND_SZ) {
+    throw Exception("Invalid data type for '" + value + "'", ErrorCodeOf(ERROR_INVALID_DATATYPE));
+  }
+  // The size is in bytes; an odd last byte of a damaged value is dropped.
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  DWORD room = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  r = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                         &room);
+  if (r != ERROR_SUCCESS) throw Exception("Failed to get data for '" + value + "'", ErrorCodeOf(r));
+  // The stored size counts the terminating zero when there is one; a value written without it
+  // is taken as it stands.
+  text.resize(room / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0')
+    text.pop_back();
+  return WideToUtf8(text);
+}
 
 }  // namespace
 
@@ -60,31 +88,25 @@ std::vector<std::string> RegistryDeviceRegistry::InstanceNames() {
 std::optional<std::string> RegistryDeviceRegistry::FriendlyName(const std::string& instance) {
   RegKey key(root_, device_key_ + "\\" + instance);
   if (!key) return std::nullopt;
-  DWORD type = 0;
-  DWORD size = 0;
-  LONG r = ::RegQueryValueExW(key.Get(), kFriendlyNameWide, nullptr, &type, nullptr, &size);
-  if (r == ERROR_FILE_NOT_FOUND) return std::nullopt;
-  if (r != ERROR_SUCCESS) {
-    throw Exception("Failed to get data for '" + std::string(kFriendlyName) + "'", ErrorCodeOf(r));
+  return ReadText(key.Get(), kFriendlyName);
+}
+
+// The port name that the serial driver wrote (the maker's driver and the system's usbser.sys
+// alike) stays with the USB socket when the device has no serial number, as ours has none: the
+// system gives a device the same COM number in the same socket. The serial number is not read:
+// the instance key of the interface (MI_00) does not hold it, only the parent device's key
+// does, and that one is reached only through the configuration manager's device tree.
+InstanceDetails RegistryDeviceRegistry::Details(const std::string& instance) {
+  InstanceDetails details;
+  RegKey key(root_, device_key_ + "\\" + instance + "\\" + kDeviceParameters);
+  if (!key) return details;
+  try {
+    details.port_name = ReadText(key.Get(), kPortName).value_or("");
+  } catch (const Exception&) {
+    // A value that is no text names no port: the entry says nothing of it.
   }
-  if (type != REG_SZ && type != REG_EXPAND_SZ) {
-    throw Exception("Invalid data type for '" + std::string(kFriendlyName) + "'",
-                    ErrorCodeOf(ERROR_INVALID_DATATYPE));
-  }
-  // The size is in bytes; an odd last byte of a damaged value is dropped.
-  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-  DWORD room = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-  r = ::RegQueryValueExW(key.Get(), kFriendlyNameWide, nullptr, &type,
-                         reinterpret_cast<BYTE*>(text.data()), &room);
-  if (r != ERROR_SUCCESS) {
-    throw Exception("Failed to get data for '" + std::string(kFriendlyName) + "'", ErrorCodeOf(r));
-  }
-  // The stored size counts the terminating zero when there is one; a value written without it
-  // is taken as it stands.
-  text.resize(room / sizeof(wchar_t));
-  while (!text.empty() && text.back() == L'\0')
-    text.pop_back();
-  return WideToUtf8(text);
+  details.socket = details.port_name;
+  return details;
 }
 
 }  // namespace qv::platform::win32

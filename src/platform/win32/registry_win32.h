@@ -24,6 +24,9 @@ class RegistryDeviceRegistry final : public DeviceRegistry {
   std::vector<std::string> InstanceNames() override;
   // A value of a type other than REG_SZ or REG_EXPAND_SZ raises Exception.
   std::optional<std::string> FriendlyName(const std::string& instance) override;
+  // The port name from the instance's "Device Parameters" value "PortName"; the socket is that
+  // port name. Everything empty where the key or the value is missing or is no text.
+  InstanceDetails Details(const std::string& instance) override;
 
  private:
   HKEY root_;

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 #include "platform/serial_device.h"
 #include "platform/win32/fine_timer_win32.h"
+#include "platform/win32/text_win32.h"
 #include "platform/win32/win32_error.h"
 #include "platform/win32/windows_api.h"
 
@@ -26,10 +28,6 @@ namespace {
 
 thread_local bool t_wake_for_messages = false;
 
-// The longest a frame may take to leave: the port's own write time-outs are off (a write waits
-// until every byte is handed over), but a device that vanished mid-write must not hang the
-// program forever.
-constexpr DWORD kWriteLimitMs = 10000;
 // How long Read() waits for the wait's pending read to hand over its byte when the driver already
 // shows bytes queued behind it.
 constexpr DWORD kHandOverMs = 100;
@@ -89,11 +87,12 @@ class Win32SerialPort final : public SerialPort {
   explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
 
   ~Win32SerialPort() override {
+    CancelWrite();
     CancelPendingRead();
     ::CloseHandle(handle_);
   }
 
-  bool Ok() const { return io_.Ok() && wait_.Ok(); }
+  bool Ok() const { return io_.Ok() && wait_.Ok() && write_.Ok(); }
 
   void SetQueueSizes(uint32_t rx_bytes, uint32_t tx_bytes) override {
     ::SetupComm(handle_, rx_bytes, tx_bytes);
@@ -172,20 +171,53 @@ class Win32SerialPort final : public SerialPort {
     return got + TakeAhead(buffer + got, max - got);
   }
 
-  std::error_code Write(const uint8_t* data, size_t size) override {
+  // The write is overlapped like the reads: a driver that holds it (a device that has stopped
+  // draining its USB endpoint) leaves it pending, and the caller waits for it in slices that let
+  // window messages through, instead of the thread blocking in WriteFile.
+  WriteResult StartWrite(const uint8_t* data, size_t size, std::error_code& ec) override {
+    // The system writes from this copy until the write ends, whatever the caller does meanwhile.
+    unsent_.assign(data, data + size);
     DWORD sent = 0;
-    if (::WriteFile(handle_, data, static_cast<DWORD>(size), &sent, io_.Fresh())) {
-      return sent == size ? std::error_code() : ErrorCodeOf(ERROR_WRITE_FAULT);
+    if (::WriteFile(handle_, unsent_.data(), static_cast<DWORD>(unsent_.size()), &sent,
+                    write_.Fresh())) {
+      return Written(sent, ec);
     }
     DWORD err = ::GetLastError();
-    if (err != ERROR_IO_PENDING) return ErrorCodeOf(err);
-    if (::WaitForSingleObject(io_.Event(), kWriteLimitMs) != WAIT_OBJECT_0) {
-      ::CancelIoEx(handle_, io_.Get());
-      ::GetOverlappedResult(handle_, io_.Get(), &sent, TRUE);
-      return ErrorCodeOf(ERROR_TIMEOUT);
+    if (err != ERROR_IO_PENDING) {
+      ec = ErrorCodeOf(err);
+      return WriteResult::kFailed;
     }
-    if (!::GetOverlappedResult(handle_, io_.Get(), &sent, FALSE)) return LastErrorCode();
-    return sent == size ? std::error_code() : ErrorCodeOf(ERROR_WRITE_FAULT);
+    write_pending_ = true;
+    return WriteResult::kPending;
+  }
+
+  WriteResult WaitWritten(int64_t timeout_ms, std::error_code& ec) override {
+    if (!write_pending_) return WriteResult::kDone;
+    DWORD ms = timeout_ms <= 0          ? 0
+               : timeout_ms >= INFINITE ? INFINITE - 1
+                                        : static_cast<DWORD>(timeout_ms);
+    HANDLE event = write_.Event();
+    DWORD r = t_wake_for_messages ? ::MsgWaitForMultipleObjects(1, &event, FALSE, ms, QS_ALLINPUT)
+                                  : ::WaitForSingleObject(event, ms);
+    if (r != WAIT_OBJECT_0) return WriteResult::kPending;
+    write_pending_ = false;
+    DWORD sent = 0;
+    if (!::GetOverlappedResult(handle_, write_.Get(), &sent, FALSE)) {
+      ec = LastErrorCode();
+      return WriteResult::kFailed;
+    }
+    return Written(sent, ec);
+  }
+
+  std::error_code CancelWrite() override {
+    if (write_pending_) {
+      ::CancelIoEx(handle_, write_.Get());
+      DWORD unused = 0;
+      // The write's buffer and OVERLAPPED are the system's until it has ended.
+      ::GetOverlappedResult(handle_, write_.Get(), &unused, TRUE);
+      write_pending_ = false;
+    }
+    return ErrorCodeOf(ERROR_TIMEOUT);
   }
 
   WaitResult WaitReadable(int64_t timeout_ms) override {
@@ -210,6 +242,12 @@ class Win32SerialPort final : public SerialPort {
   }
 
  private:
+  WriteResult Written(DWORD sent, std::error_code& ec) {
+    if (sent == unsent_.size()) return WriteResult::kDone;
+    ec = ErrorCodeOf(ERROR_WRITE_FAULT);
+    return WriteResult::kFailed;
+  }
+
   static std::error_code LastErrorOr(DWORD fallback) {
     DWORD err = ::GetLastError();
     return ErrorCodeOf(err != ERROR_SUCCESS ? err : fallback);
@@ -291,6 +329,9 @@ class Win32SerialPort final : public SerialPort {
   FineTimer fine_timer_;
   Overlapped io_;
   Overlapped wait_;
+  Overlapped write_;
+  std::vector<uint8_t> unsent_;  // the bytes of the write, which the system reads until it ends
+  bool write_pending_ = false;
   uint8_t byte_ = 0;  // the wait's pending read writes here
   bool read_pending_ = false;
   // Bytes taken from the driver and not yet read: the wait's byte, or the rest of the queue a
@@ -318,8 +359,9 @@ bool WaitsWakeForMessages() {
 
 std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, std::error_code& ec) {
   ec.clear();
-  std::string device = win32::DevicePathForOpen(path);
-  HANDLE h = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  // The wide API: a device name (a --device path, a link's name) may hold any character.
+  std::wstring device = win32::Utf8ToWide(win32::DevicePathForOpen(path));
+  HANDLE h = ::CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (!win32::IsValid(h)) {
     ec = win32::LastErrorCode();
@@ -339,10 +381,10 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, std::error
 
 bool ProbeSerialDevice(const std::string& path, std::error_code& ec) {
   ec.clear();
-  std::string device = win32::DevicePathForOpen(path);
+  std::wstring device = win32::Utf8ToWide(win32::DevicePathForOpen(path));
   // Access 0: a probe asks for no rights, it only finds out whether the port can be had now.
   HANDLE h =
-      ::CreateFileA(device.c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ::CreateFileW(device.c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!win32::IsValid(h)) {
     ec = win32::LastErrorCode();
     return false;

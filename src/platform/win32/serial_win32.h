@@ -4,7 +4,7 @@
 
 namespace qv::platform::win32 {
 
-// The path CreateFileA needs for a port given as "COM5", "\\.\COM5" or "\\?\COM5": a bare
+// The path CreateFileW needs for a port given as "COM5", "\\.\COM5" or "\\?\COM5": a bare
 // "COMn" becomes "\\.\COMn" (COM10 and above cannot be opened by their bare name); every other
 // path is used as it stands.
 std::string DevicePathForOpen(const std::string& path);

@@ -1,32 +1,23 @@
-#include "apps/cli/trace_writer.h"
-
-#include <cerrno>
+#include "jobs/trace_writer.h"
 
 #include "link/KV_RS232.h"
 #include "platform/error_text.h"
 
-namespace qv::cli {
+namespace qv {
 
 using trace::EventKind;
 using trace::kCommandByte;
 
 std::unique_ptr<TraceWriter> TraceWriter::Create(const std::filesystem::path& path,
-                                                 std::error_code& ec) {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    ec = std::error_code(errno ? errno : EIO, std::generic_category());
-    return nullptr;
-  }
-  file << trace::kVersionLine << '\n' << std::flush;
-  if (!file) {
-    ec = std::error_code(errno ? errno : EIO, std::generic_category());
-    return nullptr;
-  }
+                                                 std::error_code& ec, platform::CreateMode mode) {
+  auto file = platform::CreateOutputFile(path, mode, ec);
+  if (!file) return nullptr;
+  ec = file->Write(std::string(trace::kVersionLine) + '\n');
+  if (ec) return nullptr;
   return std::unique_ptr<TraceWriter>(new TraceWriter(std::move(file)));
 }
 
-TraceWriter::TraceWriter(std::ofstream file)
+TraceWriter::TraceWriter(std::unique_ptr<platform::OutputFile> file)
     : file_(std::move(file)), start_(std::chrono::steady_clock::now()) {}
 
 int64_t TraceWriter::NowTenths() const {
@@ -34,8 +25,10 @@ int64_t TraceWriter::NowTenths() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / 100;
 }
 
-void TraceWriter::Write(trace::Event event) {
-  file_ << trace::FormatLine(event) << '\n' << std::flush;
+void TraceWriter::Write(const trace::Event& event) {
+  // One write per line, handed to the system at once. A line that cannot be written is lost
+  // with it: the observer never raises inside an exchange.
+  (void)file_->Write(trace::FormatLine(event) + '\n');
 }
 
 void TraceWriter::Write(EventKind kind, std::string text, int64_t number) {
@@ -44,7 +37,7 @@ void TraceWriter::Write(EventKind kind, std::string text, int64_t number) {
   event.kind = kind;
   event.text = std::move(text);
   event.number = number;
-  Write(std::move(event));
+  Write(event);
 }
 
 void TraceWriter::Start(const std::string& what) {
@@ -82,6 +75,7 @@ void TraceWriter::Purged(bool rx, bool tx) {
 void TraceWriter::AttemptStarted(int attempt) {
   reply_.clear();
   port_error_.clear();
+  write_failed_ = false;
   if (attempt > 1) Write(EventKind::kRetry, {}, attempt);
 }
 
@@ -91,7 +85,18 @@ void TraceWriter::FrameSent(const uint8_t* frame, size_t size) {
   event.tenths = NowTenths();
   event.kind = EventKind::kTx;
   event.bytes = request_;
-  Write(std::move(event));
+  Write(event);
+}
+
+void TraceWriter::WriteFailed(const uint8_t* frame, size_t size, std::error_code ec) {
+  request_.assign(frame, frame + size);
+  write_failed_ = true;
+  trace::Event event;
+  event.tenths = NowTenths();
+  event.kind = EventKind::kWriteFailed;
+  event.bytes = request_;
+  event.text = platform::ErrorText(ec);
+  Write(event);
 }
 
 void TraceWriter::BytesReceived(const uint8_t* bytes, size_t size) {
@@ -110,7 +115,7 @@ void TraceWriter::EndAttempt() {
     event.tenths = reply_tenths_;
     event.kind = EventKind::kRx;
     event.bytes = reply_;
-    Write(std::move(event));
+    Write(event);
   }
   if (!port_error_.empty()) Write(EventKind::kPortError, port_error_);
 }
@@ -131,7 +136,8 @@ void TraceWriter::Answered(const uint8_t* reply, size_t size) {
 void TraceWriter::AttemptFailed(const std::string& text) {
   EndAttempt();
   if (reply_.empty()) {
-    Write(EventKind::kTimeout, "reply");
+    // A request that never left had no reply to wait for: its write-failed line says it all.
+    if (!write_failed_) Write(EventKind::kTimeout, "reply");
   } else if (reply_[0] >= device::frame::kMinLength && reply_.size() < reply_[0]) {
     Write(EventKind::kTimeout, "byte");
   }
@@ -144,4 +150,4 @@ void TraceWriter::RetryPause(int64_t ms) {
   Write(EventKind::kPause, {}, ms);
 }
 
-}  // namespace qv::cli
+}  // namespace qv

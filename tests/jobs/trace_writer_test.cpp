@@ -1,7 +1,7 @@
-// The CLI's wire trace written from a link on the simulated device, read back with the trace
+// The wire trace written from a link on the simulated device, read back with the trace
 // parser: what the writer says is what the format (and a replay) reads.
 
-#include "apps/cli/trace_writer.h"
+#include "jobs/trace_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,11 @@
 #include "link/KV_RS232.h"
 #include "link/device_commands.h"
 #include "link/link_texts.h"
+#include "platform/error_text.h"
 #include "sim/in_process_device.h"
 #include "support/recording_messages.h"
 
-namespace qv::cli {
+namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,6 +138,25 @@ TEST(TraceWriter, AReplyToAnotherCommandIsAcceptedWithAWarning) {
             "warn the reply's command byte 05 differs from the request's 01");
 }
 
+// A request the driver never took is no request sent: the trace says so, with the system's
+// reason, and no reply is said to be missing.
+TEST(TraceWriter, AStalledWriteIsTracedAsNotSentWithItsReason) {
+  TracedLink t;
+  t.dev.Line().write_stall_ms = platform::fake::FakeLine::kNever;
+  t.link.SetActive(true);
+  t.link.ReplyTimeout = 100;
+  t.link.StartRequest(244, 1);
+  EXPECT_THROW(t.link.Transact(), Exception);
+  t.writer->End(1);
+  const std::string failed =
+      "write-failed " + platform::ErrorText(std::make_error_code(std::errc::timed_out));
+  const std::string fail = std::string("fail ") + texts::kNoLink;
+  EXPECT_EQ(t.Events(), (std::vector<std::string>{
+                            "open " + t.dev.Platform().DevicePath(1), "purge rx", "purge rx tx",
+                            failed, fail, "pause 50", "retry 2", "purge rx tx", failed, fail,
+                            "pause 50", "retry 3", "purge rx tx", failed, fail, "end 1"}));
+}
+
 TEST(TraceWriter, AFileThatCannotBeWrittenIsRefusedWithTheReason) {
   std::error_code ec;
   EXPECT_FALSE(TraceWriter::Create(fs::path("/nonexistent-folder/t.trace"), ec));
@@ -144,4 +164,4 @@ TEST(TraceWriter, AFileThatCannotBeWrittenIsRefusedWithTheReason) {
 }
 
 }  // namespace
-}  // namespace qv::cli
+}  // namespace qv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+namespace qv::platform {
+
+// A file written from its start, piece by piece, each piece handed to the operating system as
+// it is written (the program keeps no buffer), so that whatever was written before a crash or a
+// killed process is in the file. On Windows through the wide functions at any path length.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Appends the bytes; the system's reason when not all of them could be written.
+  virtual std::error_code Write(std::string_view bytes) = 0;
+};
+
+enum class CreateMode {
+  kReplace,  // a file that exists is emptied
+  kNew,      // a file that exists is left alone, and the creation fails
+};
+
+// Creates the file; null with ec set to the system's reason when it cannot.
+std::unique_ptr<OutputFile> CreateOutputFile(const std::filesystem::path& path, CreateMode mode,
+                                             std::error_code& ec);
+
+// Whether something (a file, a folder) exists at the path.
+bool PathExists(const std::filesystem::path& path);
+
+// Makes the folder and every missing folder above it; the system's reason when it cannot.
+std::error_code CreateFolders(const std::filesystem::path& folder);
+
+}  // namespace qv::platform
