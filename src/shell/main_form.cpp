@@ -18,6 +18,9 @@ namespace {
 
 constexpr const char* kCommonSection = "Common";
 constexpr const char* kAutoKey = "Auto";
+// 0 turns off the copy of the device's settings before an upload. Set by hand (support, a user);
+// the program never writes it, so the ini file keeps it as it is.
+constexpr const char* kSafetyCopyKey = "SafetyCopy";
 constexpr const char* kWindowSection = "MainWindow";
 
 }  // namespace
@@ -67,6 +70,7 @@ void TMainForm::FormShow() {
     TMIniFile ini(Folders().settings, deps_.executable);
     link.LoadSettings(ini);
     AutoDetect = ini.ReadBool(kCommonSection, kAutoKey, AutoDetect);
+    SafetyCopy = ini.ReadBool(kCommonSection, kSafetyCopyKey, true);
     ini.ReadWindowPlacement(kWindowSection, deps_.view);
   }
   open_dialog1_.initial_dir = Folders().documents;
@@ -115,10 +119,12 @@ void TMainForm::bGetParamsClick() {
   RunJob([](JobContext& ctx) { return BackupSettings(ctx); });
 }
 void TMainForm::bLoadProgClick() {
-  RunJob(&UploadFirmware);
+  UploadOptions options;
+  if (SafetyCopy) options.safety_copy = SafetyCopySettings{Folders().safety_copies};
+  RunJob([&options](JobContext& ctx) { return UploadFirmware(ctx, options); });
 }
 void TMainForm::bSetParamsClick() {
-  RunJob(&RestoreSettings);
+  RunJob([](JobContext& ctx) { return RestoreSettings(ctx); });
 }
 
 void TMainForm::JobStateChanged(bool busy) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "common/exception.h"
+#include "jobs/file_io.h"
 #include "jobs/firmware_upload.h"
 #include "jobs/job_texts.h"
 #include "jobs/settings_backup.h"
@@ -176,13 +177,14 @@ void CheckNothingLost(Job job, const JobEnd& end, const sim::DeviceModel& model,
       break;
     }
     case Job::kBackup: {
-      const std::vector<uint8_t> now = FileBytes(kBackupName);
+      // The older file of that name survives, whatever happened; a backup that was done lies
+      // beside it under the next free name.
+      EXPECT_EQ(FileBytes(kBackupName), older_backup) << "the older file of that name";
       if (done) {
         std::vector<uint8_t> image(model.settings.begin() + kImageBaseAddress,
                                    model.settings.end());
-        EXPECT_EQ(now, EncodeSettingsFile(model.version, image));
-      } else {
-        EXPECT_EQ(now, older_backup) << "the older file of that name must survive";
+        EXPECT_EQ(FileBytes(NumberedName(kBackupName, 2)),
+                  EncodeSettingsFile(model.version, image));
       }
       // Nothing else in the folder: no temporary file left behind.
       size_t files = 0;
@@ -190,7 +192,7 @@ void CheckNothingLost(Job job, const JobEnd& end, const sim::DeviceModel& model,
         (void)e;
         ++files;
       }
-      EXPECT_EQ(files, 1u);
+      EXPECT_EQ(files, done ? 2u : 1u);
       EXPECT_TRUE(model.settings == original);
       break;
     }

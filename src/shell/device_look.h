@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+namespace qv {
+
+class LinkObserver;
+namespace platform {
+class Clock;
+class DeviceRegistry;
+class SerialPlatform;
+}  // namespace platform
+
+// The automatic search as it runs before a job, with its messages unseen: the port it finds, or
+// nothing when it finds none. The port is closed again. A friendly name that cannot be read
+// raises Exception, as in the search itself.
+std::optional<int> FindDevicePortQuietly(platform::SerialPlatform& serial,
+                                         platform::DeviceRegistry& registry,
+                                         platform::Clock& clock);
+
+// One look at the device, for the waits that watch it go and come back: its port (the one named,
+// or the one the automatic search finds when a registry is given) opened quietly, asked Identify
+// once (with the link's three tries), closed again. Only Identify is sent. The observer, when
+// given, sees the look's wire events (the trace).
+bool DeviceAnswers(platform::SerialPlatform& serial, platform::DeviceRegistry* registry, int port,
+                   platform::Clock& clock, LinkObserver* observer);
+
+}  // namespace qv
