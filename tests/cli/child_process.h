@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ struct ChildOptions {
   // stdin and stderr on one pseudo-terminal (what a person at a terminal has); stdout stays a
   // pipe. The input is then typed on that terminal once its first output has appeared.
   bool terminal = false;
-  // Sends SIGINT this many milliseconds after the start (negative: never).
+  // Sends SIGINT this many milliseconds after the start (negative: never), or once
+  // interrupt_when says so (it is asked every 10 ms while the program runs).
   int64_t interrupt_after_ms = -1;
+  std::function<bool()> interrupt_when;
   int64_t time_limit_ms = 20000;
 };
 

@@ -82,12 +82,18 @@ void TellJson(const JobResult& result, Environment& env) {
 
 std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
   Target target;
+  // A restore that waits for the device to be plugged back in takes a port that is not there
+  // yet; it is looked for when the device is back.
+  auto absent = [&](const std::string& path) -> std::optional<std::string> {
+    if (options.wait_replug) return std::nullopt;
+    return WhyNotThere(path);
+  };
   switch (options.port_choice) {
     case PortChoice::kDevice: {
       std::string path =
           DevicePathFromArgument(options.device_path, platform::ThisSystemPathStyle());
       target.port_text = "the device " + path;
-      if (auto why = WhyNotThere(path)) {
+      if (auto why = absent(path)) {
         Problem(env, "cannot open " + target.port_text + ": " + *why);
         return std::nullopt;
       }
@@ -105,7 +111,7 @@ std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
         return std::nullopt;
       }
       target.port_text = PortText(options.port_number, path);
-      if (auto why = WhyNotThere(path)) {
+      if (auto why = absent(path)) {
         Problem(env, "cannot open " + target.port_text + ": " + *why);
         return std::nullopt;
       }
@@ -137,8 +143,10 @@ DeviceSession::DeviceSession(Environment& env, const Options& options, Target ta
       clock_(env.clock, cancel_),
       ui_({TextOut(env), env.err, env.in, env.stderr_is_terminal}, cancel_),
       target_(std::move(target)),
+      link_messages_(ui_, options.wait_replug),
       observers_({env.trace, &identity_}),
-      link_(*target_.platform, ui_, clock_, pump_) {
+      link_(*target_.platform, link_messages_, clock_, pump_) {
+  link_messages_.quiet = false;
   if (env.on_phase) cancel_.SetPhaseListener(env.on_phase);
   if (target_.port != 0) link_.PortNumber = target_.port;
   ui_.SetTrace(env.trace);
@@ -154,10 +162,14 @@ DeviceSession::~DeviceSession() {
 bool DeviceSession::FindDevicePort() {
   if (target_.registry) {
     if (!qv::FindDevicePort(true, link_, *target_.registry, instances_)) return false;
-  } else if (!link_.IsPresent(target_.port)) {
-    Problem(env_, target_.platform->DevicePath(target_.port) + " cannot be opened any more");
-    return false;
   } else {
+    // The named port is looked for afresh: a device plugged back in since the link was made is
+    // there now.
+    link_.ScanPorts();
+    if (!link_.IsPresent(target_.port)) {
+      Problem(env_, target_.platform->DevicePath(target_.port) + " cannot be opened any more");
+      return false;
+    }
     link_.OpenPort(target_.port);
   }
   if (link_.PortOpen) return true;

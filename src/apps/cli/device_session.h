@@ -28,7 +28,8 @@ struct Target {
   std::unique_ptr<platform::DeviceRegistry> registry;
 };
 
-// Resolves --device, --port or --auto; nothing after the problem has been written.
+// Resolves --device, --port or --auto; nothing after the problem has been written. A named port
+// must be there now, unless the command waits for the device to be plugged back in.
 std::optional<Target> ChooseTarget(const Options& options, Environment& env);
 
 // The link and the terminal user interface of one command that talks to the device, and what the
@@ -67,6 +68,22 @@ class DeviceSession {
   InterruptibleClock clock_;
   TerminalUI ui_;
   Target target_;
+  // The link's messages reach the terminal, except its port scan's at its making while the
+  // device is unplugged on purpose (restore --wait-replug).
+  class LinkMessages final : public Messages {
+   public:
+    LinkMessages(Messages& ui, bool quiet_at_first) : quiet(quiet_at_first), ui_(ui) {}
+    void ShowError(const std::string& text) override {
+      if (!quiet) ui_.ShowError(text);
+    }
+    void ShowInfo(const std::string& text) override { ui_.ShowInfo(text); }
+    int AskYesNo(const std::string& text) override { return ui_.AskYesNo(text); }
+    bool quiet = false;
+
+   private:
+    Messages& ui_;
+  };
+  LinkMessages link_messages_;
   platform::NullMessagePump pump_;
   IdentityWatch identity_;
   LinkObserverList observers_;
