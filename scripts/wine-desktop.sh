@@ -184,6 +184,12 @@ desktop_jobs() {  # folder rom
   type_into Открыть "$(winpath "$2")"
   xdotool key Return
   answer_box Information "Загрузка окончена." over-progress
+  # Before its first page the upload copied the device's settings into the folder of safety
+  # copies beside the program: the same bytes as the backup made from the button just before.
+  local copy
+  copy=$(ls "$1"/safety-copies/*.prmz 2>/dev/null | tail -1) || true
+  [ -n "$copy" ] || fail "the upload from the button wrote no safety copy beside the program"
+  cmp -s "$copy" "$backup" || fail "the upload's safety copy differs from the backup of the device"
 
   rm -f "$work/restored.bin"
   click bSetParams
@@ -215,8 +221,9 @@ desktop_jobs() {  # folder rom
   close_app
   grep -qx 'Port=7' <(sed 's/\r$//' "$1/quorvane.ini") ||
     { cat "$1/quorvane.ini"; fail "the ini file does not hold Port=7 after the chooser"; }
-  echo "LANG=ru_RU.UTF-8: backup, upload and restore from their buttons (paths typed into the" \
-    "file dialogs), COM7 from the chooser kept as Port=7, Esc ends the connection wait silently"
+  echo "LANG=ru_RU.UTF-8: backup, upload (its safety copy the backup's bytes) and restore from" \
+    "their buttons (paths typed into the file dialogs), COM7 from the chooser kept as Port=7, Esc" \
+    "ends the connection wait silently"
 }
 
 # Run C: the device pulled mid-restore. The window keeps answering and repainting while the job
