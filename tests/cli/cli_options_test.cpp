@@ -123,13 +123,16 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
   }
 }
 
-TEST(ParseCommandLine, TraceJsonAndReplugWaitAnywhereOnTheLine) {
+// The options that come with some commands, anywhere on the line.
+TEST(ParseCommandLine, TraceJsonAndCommandOptionsAnywhereOnTheLine) {
   struct Case {
     std::vector<std::string> args;
     std::string trace;
     bool json;
     bool wait_replug;
     int64_t settle_ms;
+    bool no_safety_copy = false;
+    bool verify = false;
   };
   const std::vector<Case> cases = {
       {{"--trace", "t.txt", "identify"}, "t.txt", false, false, 10000},
@@ -137,6 +140,16 @@ TEST(ParseCommandLine, TraceJsonAndReplugWaitAnywhereOnTheLine) {
       {{"restore", "s.prmz", "--wait-replug"}, "", false, true, 10000},
       {{"--json", "restore", "--settle", "0", "s.prmz", "--wait-replug"}, "", true, true, 0},
       {{"restore", "s.prmz", "--wait-replug", "--settle=2.5"}, "", false, true, 2500},
+      {{"upload", "fw.rom", "--no-safety-copy"}, "", false, false, 10000, true},
+      {{"restore", "s.prmz", "--yes", "--verify"}, "", false, false, 10000, false, true},
+      {{"restore", "--verify", "s.prmz", "--wait-replug", "--settle", "0"},
+       "",
+       false,
+       true,
+       0,
+       false,
+       true},
+      {{"service", "fw.rom", "--settle", "2"}, "", false, false, 2000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -147,30 +160,8 @@ TEST(ParseCommandLine, TraceJsonAndReplugWaitAnywhereOnTheLine) {
     EXPECT_EQ(o.json, c.json);
     EXPECT_EQ(o.wait_replug, c.wait_replug);
     EXPECT_EQ(o.settle_ms, c.settle_ms);
-  }
-}
-
-TEST(ParseCommandLine, SafetyCopyVerifyAndServiceOptions) {
-  struct Case {
-    std::vector<std::string> args;
-    bool no_safety_copy;
-    bool verify;
-    int64_t settle_ms;
-  };
-  const std::vector<Case> cases = {
-      {{"upload", "fw.rom", "--no-safety-copy"}, true, false, 10000},
-      {{"restore", "s.prmz", "--yes", "--verify"}, false, true, 10000},
-      {{"restore", "--verify", "s.prmz", "--wait-replug", "--settle", "0"}, false, true, 0},
-      {{"service", "fw.rom", "--settle", "2"}, false, false, 2000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    ParseResult r = ParseCommandLine(c.args);
-    ASSERT_TRUE(std::holds_alternative<Options>(r)) << std::get<UsageError>(r).problem;
-    const Options& o = std::get<Options>(r);
     EXPECT_EQ(o.no_safety_copy, c.no_safety_copy);
     EXPECT_EQ(o.verify, c.verify);
-    EXPECT_EQ(o.settle_ms, c.settle_ms);
   }
 }
 

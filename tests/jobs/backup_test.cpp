@@ -116,12 +116,15 @@ TEST_F(Backup, WriteFailureNamesTheFileAndReason) {
     std::string named;  // as the message names the file
   };
   // A named file where a folder of that name stands (the rename fails and the folder stays), and
-  // a dated name in a current folder that has been removed.
+  // a dated name in a current folder that has been removed (Windows keeps the current folder
+  // from being removed).
   std::filesystem::create_directory(folder / "taken.prmz");
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"--output on a folder", folder / "taken.prmz", PathText(folder / "taken.prmz")},
-      {"dated name, folder gone", std::nullopt, "2026_02_03_09_05.prmz"},
   };
+#ifndef _WIN32
+  cases.push_back({"dated name, folder gone", std::nullopt, "2026_02_03_09_05.prmz"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.output) {

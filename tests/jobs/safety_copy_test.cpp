@@ -101,17 +101,9 @@ TEST_F(SafetyCopyFolder, TrimKeepsTheNewestCopiesAndTouchesNothingElse) {
   EXPECT_TRUE(TrimSafetyCopies(folder).empty()) << "twenty are kept";
 }
 
-// A one-page image for the simulated device (type 0x21, version 0x0405).
-std::vector<uint8_t> OnePageRom() {
-  std::vector<uint8_t> rom(1024 + 7, 0x5A);
-  const uint8_t trailer[7] = {0x21, 0x05, 0x04, 0x00, 0x00, 0x01, 0x00};
-  std::copy(std::begin(trailer), std::end(trailer), rom.end() - 7);
-  return rom;
-}
-
 class UploadSafetyCopy : public test::JobTest {
  protected:
-  UploadSafetyCopy() { ChooseFile("image.rom", OnePageRom()); }
+  UploadSafetyCopy() { ChooseFile("image.rom", test::RomFor(1)); }
   JobResult Upload(SafetyCopySettings::OnFailure on_failure = SafetyCopySettings::OnFailure::kAsk) {
     UploadOptions options;
     options.safety_copy = SafetyCopySettings{copies, on_failure};

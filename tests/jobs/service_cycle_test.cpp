@@ -22,12 +22,7 @@ using Stages = std::vector<std::pair<ServiceStage, JobOutcome>>;
 
 class Service : public test::JobTest {
  protected:
-  Service() {
-    std::vector<uint8_t> rom(2 * 1024 + 7, 0x3C);
-    const uint8_t trailer[7] = {0x21, 0x05, 0x04, 0x00, 0x00, 0x01, 0x00};
-    std::copy(std::begin(trailer), std::end(trailer), rom.end() - 7);
-    image = ParseFirmwareImage(rom);
-  }
+  Service() : image(ParseFirmwareImage(test::RomFor(2))) {}
 
   // The person at the device: the first look finds it gone (the cable is pulled), the next one
   // finds it back (plugged in again, when on_replug runs). Never, when they do not re-plug it.

@@ -1,6 +1,7 @@
 #include "apps/cli/command_output.h"
 
 #include "apps/cli/json_result.h"
+#include "common/exception.h"
 
 namespace qv::cli {
 
@@ -12,6 +13,16 @@ void Problem(Environment& env, const std::string& text) {
 void ShowRefusal(Environment& env, const std::string& text) {
   if (env.json) env.json->message = text;
   env.err << text << '\n' << std::flush;
+}
+
+bool InputAccepted(Environment& env, const std::function<void()>& check) {
+  try {
+    check();
+    return true;
+  } catch (const Exception& e) {
+    ShowRefusal(env, e.what());
+    return false;
+  }
 }
 
 std::ostream& TextOut(Environment& env) {

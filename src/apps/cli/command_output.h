@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -13,6 +14,10 @@ void Problem(Environment& env, const std::string& text);
 
 // A refusal in the system's own words (a damaged file) on stderr; for --json it is the message.
 void ShowRefusal(Environment& env, const std::string& text);
+
+// Runs a check of the command's input (the jobs' own checks of a file); a refusal it raises
+// (Exception) is written as the system's text, and the input is not accepted.
+bool InputAccepted(Environment& env, const std::function<void()>& check);
 
 // Where the texts go that a person reads on stdout: with --json stdout carries only the JSON
 // object, so they go to stderr.

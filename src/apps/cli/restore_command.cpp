@@ -5,7 +5,6 @@
 #include "apps/cli/command_output.h"
 #include "apps/cli/device_session.h"
 #include "apps/cli/file_info.h"
-#include "common/exception.h"
 #include "jobs/file_io.h"
 #include "jobs/settings_restore.h"
 
@@ -18,14 +17,10 @@ bool CheckRestoreInput(const Options& options, Environment& env) {
             "--yes to answer it beforehand");
     return false;
   }
-  try {
+  return InputAccepted(env, [&] {
     SettingsFacts facts = SettingsFactsOf(ReadWholeFile(PathFromText(options.file)));
     if (env.json) env.json->settings = std::move(facts);
-    return true;
-  } catch (const Exception& e) {
-    ShowRefusal(env, e.what());
-    return false;
-  }
+  });
 }
 
 int RunRestore(const Options& options, Environment& env) {

@@ -4,21 +4,16 @@
 #include "apps/cli/command_output.h"
 #include "apps/cli/device_session.h"
 #include "apps/cli/file_info.h"
-#include "common/exception.h"
 #include "jobs/file_io.h"
 #include "jobs/firmware_upload.h"
 
 namespace qv::cli {
 
 bool CheckFirmwareFile(const Options& options, Environment& env) {
-  try {
+  return InputAccepted(env, [&] {
     FirmwareFacts facts = FirmwareFactsOf(ReadWholeFile(PathFromText(options.file)));
     if (env.json) env.json->firmware = facts;
-    return true;
-  } catch (const Exception& e) {
-    ShowRefusal(env, e.what());
-    return false;
-  }
+  });
 }
 
 int RunUpload(const Options& options, Environment& env) {
