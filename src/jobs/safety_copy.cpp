@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/exception.h"
+#include "common/ini_file.h"
 #include "jobs/file_io.h"
 #include "jobs/job_texts.h"
 #include "jobs/settings_blocks.h"
@@ -15,6 +16,8 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kExtension = ".prmz";
+constexpr const char* kIniSection = "Common";
+constexpr const char* kIniKey = "SafetyCopy";
 
 // The digits of a name's field as a number; nothing when the field is empty, holds anything but
 // digits, or is longer than `max_digits`.
@@ -29,6 +32,10 @@ std::optional<int> FieldNumber(std::string_view field, size_t max_digits) {
 }
 
 }  // namespace
+
+bool SafetyCopyWanted(const TIniFile& ini) {
+  return ini.ReadBool(kIniSection, kIniKey, true);
+}
 
 std::string SafetyCopyName(const LocalDateTime& value) {
   std::string name = SettingsFileName(value);

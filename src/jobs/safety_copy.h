@@ -12,6 +12,7 @@
 
 namespace qv {
 
+class TIniFile;
 class TKV_RS;
 class ProgressDialog;
 
@@ -19,6 +20,11 @@ class ProgressDialog;
 // gone. So before its first page an upload reads the settings as a backup does and keeps them
 // as a settings file in a folder of safety copies of its own; the newest of them are kept.
 inline constexpr size_t kSafetyCopiesKept = 20;
+
+// Whether the program's ini file leaves the safety copy on: the key SafetyCopy of the section
+// "Common", 0 turning it off for the desktop programs and the CLI alike. A user or support sets
+// it; the programs never write it.
+bool SafetyCopyWanted(const TIniFile& ini);
 
 // How an upload makes its safety copy.
 struct SafetyCopySettings {

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "jobs/firmware_upload.h"
+#include "jobs/safety_copy.h"
 #include "jobs/settings_backup.h"
 #include "jobs/settings_restore.h"
 #include "link/protocol.h"
@@ -18,9 +19,6 @@ namespace {
 
 constexpr const char* kCommonSection = "Common";
 constexpr const char* kAutoKey = "Auto";
-// 0 turns off the copy of the device's settings before an upload. Set by hand (support, a user);
-// the program never writes it, so the ini file keeps it as it is.
-constexpr const char* kSafetyCopyKey = "SafetyCopy";
 constexpr const char* kWindowSection = "MainWindow";
 
 }  // namespace
@@ -70,7 +68,7 @@ void TMainForm::FormShow() {
     TMIniFile ini(Folders().settings, deps_.executable);
     link.LoadSettings(ini);
     AutoDetect = ini.ReadBool(kCommonSection, kAutoKey, AutoDetect);
-    SafetyCopy = ini.ReadBool(kCommonSection, kSafetyCopyKey, true);
+    SafetyCopy = SafetyCopyWanted(ini);
     ini.ReadWindowPlacement(kWindowSection, deps_.view);
   }
   open_dialog1_.initial_dir = Folders().documents;

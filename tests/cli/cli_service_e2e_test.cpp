@@ -348,6 +348,18 @@ TEST_F(DeviceSettingsEndToEnd, TheSafetyCopyOfAnUploadEqualsABackupOfTheDevice) 
   EXPECT_EQ(ReadFile(SafetyCopies() / copies[0]), ReadFile(dir_ / "b.prmz"));
 }
 
+// The desktop program's ini file turns the copy off for the CLI too.
+TEST_F(DeviceSettingsEndToEnd, SafetyCopyZeroInTheIniTurnsTheCopyOff) {
+  StartOwnDevice();
+  OwnCopy();
+  std::ofstream(dir_ / "bin" / "quorvane.ini") << "[Common]\r\nSafetyCopy=0\r\n";
+  ChildResult r = Cli({"--device", link_, "--json", "upload", "fw.rom"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(JsonOf(r).contains("safety_copy"));
+  EXPECT_TRUE(FilesIn(SafetyCopies()).empty());
+  EXPECT_EQ(RequestsFor(5).size(), 1u) << "only the closing read";
+}
+
 TEST_F(DeviceSettingsEndToEnd, SafetyCopiesAreTrimmedToTwentyAndNoBackupIsTouched) {
   StartOwnDevice();
   fs::create_directories(SafetyCopies());

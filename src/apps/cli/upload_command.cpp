@@ -6,6 +6,7 @@
 #include "apps/cli/file_info.h"
 #include "jobs/file_io.h"
 #include "jobs/firmware_upload.h"
+#include "jobs/safety_copy.h"
 
 namespace qv::cli {
 
@@ -21,7 +22,7 @@ int RunUpload(const Options& options, Environment& env) {
   return RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) {
     s.UI().SetChosenFile(PathFromText(options.file));
     UploadOptions upload;
-    if (!options.no_safety_copy) {
+    if (!options.no_safety_copy && SafetyCopyWanted(ReadIni(env))) {
       upload.safety_copy =
           SafetyCopySettings{env.safety_copies, SafetyCopySettings::OnFailure::kStop};
     }
