@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 
 #include "common/exception.h"
@@ -91,7 +92,9 @@ TempFolder::TempFolder(const std::string& name) {
   for (char& c : clean) {
     if (c == '/' || c == ' ') c = '_';
   }
-  path_ = std::filesystem::temp_directory_path() / ("qv-fault-" + clean);
+  // A number of this run's own: two runs of the tests on one machine must not share a folder.
+  static const std::string run = std::to_string(std::random_device{}());
+  path_ = std::filesystem::temp_directory_path() / ("qv-fault-" + run + "-" + clean);
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
   old_ = std::filesystem::current_path();
