@@ -330,8 +330,8 @@ TEST(QtMainWindow, WhenNoCopyCanBeMadeTheUserDecides) {
   ASSERT_EQ(d.boxes.size(), 1u);
   EXPECT_EQ(d.boxes[0].kind, "ask");
   EXPECT_EQ(d.boxes[0].caption, "Confirm");
-  EXPECT_EQ(d.boxes[0].text, std::string(texts::kSafetyCopyFailed) + texts::kNoLink +
-                                 texts::kGoOnWithoutSafetyCopy);
+  EXPECT_EQ(d.boxes[0].text,
+            std::string(texts::kSafetyCopyFailed) + texts::kNoLink + texts::kGoOnWithoutSafetyCopy);
   for (uint8_t cmd : d.device.Model().Commands()) {
     EXPECT_TRUE(cmd == device::kIdentify || cmd == device::kReadBlock) << int(cmd);
   }
