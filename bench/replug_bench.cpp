@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "apps/cli/ports_listing.h"
-#include "apps/cli/replug_wait.h"
+#include "shell/device_look.h"
 #include "common/ini_file.h"
 #include "platform/clock.h"
 #include "platform/port_table.h"
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
 
   platform::TableSerialPlatform serial(platform::PortTable::SinglePath(link));
   auto look = [&] {
-    return cli::DeviceAnswers(serial, nullptr, 1, platform::SystemClock(), nullptr);
+    return DeviceAnswers(serial, nullptr, 1, platform::SystemClock(), nullptr);
   };
   for (auto t0 = Clock::now(); !look();) {
     if (MsSince(t0) > 5000) {

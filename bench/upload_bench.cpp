@@ -5,6 +5,10 @@
 // device's own time) and the CPU time of the thread that runs the job. The same requests are
 // then replayed by a bare write-wait-read loop on the same pty, which shows what the pty, the
 // simulator's pacing and the machine's scheduler cost by themselves.
+//
+// Then what keeps a device's settings safe costs on the same line: the upload again with its
+// safety copy (127 blocks read and a file written before the first page), and a restore of those
+// settings without and with its read-back.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +31,7 @@
 #include "jobs/firmware_upload.h"
 #include "jobs/job_texts.h"
 #include "jobs/job_ui.h"
+#include "jobs/settings_restore.h"
 #include "link/KV_RS232.h"
 #include "link/device_commands.h"
 #include "platform/clock.h"
@@ -62,11 +68,12 @@ class BenchUI final : public qv::JobUI {
     return std::make_unique<QuietProgress>();
   }
   std::optional<std::filesystem::path> ChooseFirmwareFile() override { return rom_; }
-  std::optional<std::filesystem::path> ChooseSettingsFile() override { return std::nullopt; }
+  std::optional<std::filesystem::path> ChooseSettingsFile() override { return settings; }
   void ProcessMessages() override {}
 
   bool failed = false;
   std::string info;
+  std::optional<std::filesystem::path> settings;
 
  private:
   std::filesystem::path rom_;
@@ -79,6 +86,31 @@ std::string LoadAverage() {
   std::string one, five;
   in >> one >> five;
   return one + " " + five;
+}
+
+// A job's wall time and the CPU time of the thread that ran it, in seconds.
+struct Timed {
+  double wall = 0;
+  double cpu = 0;
+  qv::JobResult result;
+};
+double ThreadCpuSeconds();
+template <typename Job>
+Timed TimeJob(Job job) {
+  Timed t;
+  double cpu0 = ThreadCpuSeconds();
+  auto t0 = std::chrono::steady_clock::now();
+  t.result = job();
+  t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  t.cpu = ThreadCpuSeconds() - cpu0;
+  return t;
+}
+
+// The run of median wall time.
+Timed Median(std::vector<Timed> runs) {
+  std::sort(runs.begin(), runs.end(),
+            [](const Timed& a, const Timed& b) { return a.wall < b.wall; });
+  return runs[runs.size() / 2];
 }
 
 double ThreadCpuSeconds() {
@@ -163,8 +195,13 @@ int main() {
   std::atomic<uint64_t> requests{0};
   std::atomic<bool> recording{true};
   std::vector<std::vector<uint8_t>> frames;  // written on the device thread while recording
+  // The wire time of every run, recorded or not: bytes × 11 / baud plus the device's own time,
+  // in microseconds.
+  std::atomic<uint64_t> limit_us{0};
   qv::sim::PtyDevice::Options options;
   options.on_request = [&](const qv::sim::RequestRecord& r, const qv::sim::WireReply& reply) {
+    limit_us += static_cast<uint64_t>((r.payload.size() + 6 + reply.bytes.size()) * 11e6 / kBaud) +
+                static_cast<uint64_t>(reply.delay_ms) * 1000;
     if (!recording) return;
     wire_bytes += r.payload.size() + 6 + reply.bytes.size();
     device_ms += static_cast<uint64_t>(reply.delay_ms);
@@ -185,23 +222,50 @@ int main() {
   qv::JobGuard guard;
   qv::JobContext ctx{link, ui, qv::platform::SystemClock(), [] { return true; }, fields, guard};
 
-  double cpu0 = ThreadCpuSeconds();
-  auto t0 = std::chrono::steady_clock::now();
-  qv::JobResult result = qv::UploadFirmware(ctx);
-  auto t1 = std::chrono::steady_clock::now();
-  double cpu = ThreadCpuSeconds() - cpu0;
+  Timed upload = TimeJob([&] { return qv::UploadFirmware(ctx); });
   recording = false;
   size_t programmed = pty.With([](qv::sim::SimDevice& d) { return d.Model().program_log.size(); });
   double bare = BareReplay(pty.SlavePath(), pty.With([&](qv::sim::SimDevice&) { return frames; }));
+
+  // The same upload without and with its safety copy, then a restore of that copy without and
+  // with its read-back, each a few times in turn so that a busy moment of the machine does not
+  // fall on one of them only; the medians count.
+  std::filesystem::path copies = std::filesystem::temp_directory_path() / "qv-upload-bench-copies";
+  std::filesystem::remove_all(copies);
+  qv::UploadOptions with_copy;
+  with_copy.safety_copy = qv::SafetyCopySettings{copies};
+  constexpr int kRounds = 3;
+  std::vector<Timed> plains, copieds, restores, verifieds;
+  uint64_t plain_limit_us = 0, copy_limit_us = 0, restore_limit_us = 0, verify_limit_us = 0;
+  auto limited = [&](uint64_t& limit, auto job) {
+    uint64_t before = limit_us;
+    Timed t = TimeJob(job);
+    limit = limit_us - before;
+    return t;
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    plains.push_back(limited(plain_limit_us, [&] { return qv::UploadFirmware(ctx); }));
+    copieds.push_back(limited(copy_limit_us, [&] { return qv::UploadFirmware(ctx, with_copy); }));
+    ui.settings = copieds.back().result.safety_copy;
+    restores.push_back(limited(restore_limit_us, [&] { return qv::RestoreSettings(ctx); }));
+    verifieds.push_back(limited(verify_limit_us, [&] {
+      return qv::RestoreSettings(ctx, qv::RestoreOptions{.verify = true});
+    }));
+  }
   pty.Stop();
   std::filesystem::remove(rom);
+  std::filesystem::remove_all(copies);
+  Timed copied = Median(copieds), plain = Median(plains);
+  Timed restore = Median(restores), verified = Median(verifieds);
+  const qv::JobResult& result = upload.result;
+  double wall = upload.wall;
+  double cpu = upload.cpu;
 
   if (result.outcome != qv::JobOutcome::kDone || ui.failed || programmed != kPages) {
     std::fprintf(stderr, "upload failed: %zu of %zu pages programmed\n", programmed, kPages);
     return 1;
   }
 
-  double wall = std::chrono::duration<double>(t1 - t0).count();
   double wire = static_cast<double>(wire_bytes) * 11.0 / kBaud;
   double own = static_cast<double>(device_ms) / 1000.0;
   double limit = wire + own;
@@ -216,6 +280,27 @@ int main() {
               bare, (bare / limit - 1.0) * 100.0);
   std::printf("  job thread CPU    %.3f s (%.2f %% of wall time, target 5 %%)\n", cpu,
               cpu / wall * 100.0);
+  if (!copied.result.safety_copy || restore.result.outcome != qv::JobOutcome::kDone ||
+      verified.result.verified != true) {
+    std::fprintf(stderr, "the safety copy, the restore or its read-back failed\n");
+    return 1;
+  }
+  std::printf("the safety copy (127 blocks read and a file written first), medians of %d runs\n",
+              kRounds);
+  std::printf("  limit             %+.3f s (%+.2f %%)\n", (copy_limit_us - plain_limit_us) / 1e6,
+              (static_cast<double>(copy_limit_us) / plain_limit_us - 1.0) * 100.0);
+  std::printf("  wall time         %.3f s without, %.3f s with: %+.3f s (%+.2f %% on the upload)\n",
+              plain.wall, copied.wall, copied.wall - plain.wall,
+              (copied.wall / plain.wall - 1.0) * 100.0);
+  std::printf("  job thread CPU    %+.3f s\n", copied.cpu - plain.cpu);
+  std::printf("restore of the copy's %zu areas, medians of %d runs\n",
+              qv::sim::DeviceModel::DefaultAreas().size(), kRounds);
+  std::printf("  limit             %.3f s without read-back, %.3f s with (%+.3f s)\n",
+              restore_limit_us / 1e6, verify_limit_us / 1e6,
+              (static_cast<double>(verify_limit_us) - restore_limit_us) / 1e6);
+  std::printf("  wall time         %.3f s without read-back, %.3f s with: %+.3f s (%+.2f %%)\n",
+              restore.wall, verified.wall, verified.wall - restore.wall,
+              (verified.wall / restore.wall - 1.0) * 100.0);
   std::printf("  load average      %s (1 and 5 minutes)\n", LoadAverage().c_str());
   return 0;
 }

@@ -2,6 +2,8 @@
 // for the device's table (settings blocks 1 to 3, zero-filled when the input is shorter), the
 // rest for the chosen file. Either the file or the tables are refused before anything would be
 // written, or every planned area reads only bytes inside the image and stores no wrapped length.
+// The read-back of the planned areas then compares them with blocks of the device's own bytes:
+// a difference it finds lies inside an area and is one.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include "fuzz_check.h"
 #include "jobs/input_refused.h"
 #include "jobs/restore_plan.h"
+#include "jobs/restore_verify.h"
 #include "jobs/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,6 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QV_FUZZ_CHECK(area.stored_length == device_length - qv::kAreaTailBytes);
     QV_FUZZ_CHECK(area.bytes <= area.stored_length);
     QV_FUZZ_CHECK(area.image_offset + area.bytes <= settings.image.size());
+  }
+
+  // The device answers the read-back with the input's bytes over and over.
+  qv::SettingsReadBack read_back;
+  read_back.blocks = qv::BlocksOfAreas(plan);
+  QV_FUZZ_CHECK(std::is_sorted(read_back.blocks.begin(), read_back.blocks.end()));
+  for (size_t i = 0; i < read_back.blocks.size() * 32; ++i)
+    read_back.bytes.push_back(size ? data[i % size] : 0);
+  if (auto d = qv::FirstDifference(plan, settings.image, read_back)) {
+    QV_FUZZ_CHECK(d->area >= 1 && d->area <= plan.size());
+    const qv::AreaWrite& area = plan[d->area - 1];
+    QV_FUZZ_CHECK(d->offset < area.bytes);
+    QV_FUZZ_CHECK(d->sent == settings.image[area.image_offset + d->offset]);
+    QV_FUZZ_CHECK(read_back.At(uint32_t{area.device_start} + d->offset) == d->read);
+    QV_FUZZ_CHECK(d->read != d->sent);
   }
   return 0;
 }

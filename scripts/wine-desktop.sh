@@ -184,6 +184,12 @@ desktop_jobs() {  # folder rom
   type_into Открыть "$(winpath "$2")"
   xdotool key Return
   answer_box Information "Загрузка окончена." over-progress
+  # Before its first page the upload copied the device's settings into the folder of safety
+  # copies beside the program: the same bytes as the backup made from the button just before.
+  local copy
+  copy=$(ls "$1"/safety-copies/*.prmz 2>/dev/null | tail -1) || true
+  [ -n "$copy" ] || fail "the upload from the button wrote no safety copy beside the program"
+  cmp -s "$copy" "$backup" || fail "the upload's safety copy differs from the backup of the device"
 
   rm -f "$work/restored.bin"
   click bSetParams
@@ -215,8 +221,9 @@ desktop_jobs() {  # folder rom
   close_app
   grep -qx 'Port=7' <(sed 's/\r$//' "$1/quorvane.ini") ||
     { cat "$1/quorvane.ini"; fail "the ini file does not hold Port=7 after the chooser"; }
-  echo "LANG=ru_RU.UTF-8: backup, upload and restore from their buttons (paths typed into the" \
-    "file dialogs), COM7 from the chooser kept as Port=7, Esc ends the connection wait silently"
+  echo "LANG=ru_RU.UTF-8: backup, upload (its safety copy the backup's bytes) and restore from" \
+    "their buttons (paths typed into the file dialogs), COM7 from the chooser kept as Port=7, Esc" \
+    "ends the connection wait silently"
 }
 
 # Run C: the device pulled mid-restore. The window keeps answering and repainting while the job
@@ -297,6 +304,41 @@ desktop_unwritable() {  # folder
     "Documents\\Quorvane, nothing beside it"
 }
 
+# Run E: a settings store that does not answer. The upload cannot make its safety copy and asks
+# whether to go on without one; No (Esc) ends the job, and nothing but Identify and the failed
+# reads reached the device.
+desktop_no_copy() {  # folder rom
+  local copies
+  copies=$(ls "$1"/safety-copies 2>/dev/null | wc -l)
+  LANG=ru_RU.UTF-8 start_app "$1"
+  click bLoadProg
+  expect_window Открыть 30000 "no file dialog for the firmware"
+  type_into Открыть "$(winpath "$2")"
+  xdotool key Return
+  expect_window Confirm 120000 "no question when the settings could not be read; on the screen: $(on_screen)"
+  probe above Confirm "Progress..." >&2 || fail "the question is not above the progress dialog"
+  shoot_screen Confirm
+  local text
+  text=$(probe text Confirm)
+  [[ $text == "Не удалось сохранить копию настроек МК перед загрузкой прошивки: RS232. Нет связи."* ]] ||
+    fail "the question says \"$text\""
+  [[ $text == *"Продолжить без копии настроек?" ]] || fail "the question asks \"$text\""
+  focus Confirm
+  xdotool key Escape
+  expect_gone Confirm 10000
+  expect_gone "Progress..." 10000 "the progress dialog stays after No"
+  no_window_within Error 2000 "an error box came after No"
+  no_window_within Information 1 "an information box came after No"
+  local sent
+  sent=$(sed -n 's/^#[0-9]* cmd=\([0-9]*\) .*/\1/p' "$work/devsim.out" | sort -u | paste -sd ' ')
+  [ "$sent" = "1 5" ] || fail "after No the device received commands $sent, not only 1 and 5"
+  [ "$(ls "$1"/safety-copies 2>/dev/null | wc -l)" = "$copies" ] ||
+    fail "a safety copy was written although none could be read"
+  close_app
+  echo "a settings store that does not answer: the question names the reason, No leaves the" \
+    "device with nothing but Identify and the failed reads"
+}
+
 # The picture for the README, in a wine desktop of its own so that wine draws the frame and the
 # caption as Windows does.
 desktop_screenshot() {  # folder
@@ -342,6 +384,10 @@ desktop_cases() {
   printf ' \r\n[RS232]\r\nPort=5\r\n' >"$app/quorvane.ini"
   start_devsim --log --fault unplug:cmd=7,replug-ms=0
   desktop_unplug "$app"
+  stop_devsim
+
+  start_devsim --log --fault silent:cmd=5
+  desktop_no_copy "$app" "$rom"
   stop_devsim
   desktop_screenshot "$app"
 

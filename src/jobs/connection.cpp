@@ -9,9 +9,12 @@ namespace qv {
 
 std::optional<device::Identity> WaitForDevice(TKV_RS& link, JobUI& ui, ProgressDialog& progress,
                                               platform::Clock& clock, std::string* last_failure) {
+  ui.EnterPhase(JobPhase::kConnecting);
   for (;;) {
     try {
-      return device::Identify(link);
+      device::Identity identity = device::Identify(link);
+      ui.EnterPhase(JobPhase::kOnDevice);
+      return identity;
     } catch (const Exception& e) {
       // The device is not there yet: no message, try again after the pause.
       if (last_failure) *last_failure = e.what();

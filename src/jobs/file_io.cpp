@@ -39,6 +39,28 @@ void WriteFileReplacing(const std::filesystem::path& path, const std::vector<uin
     Fail(texts::kCannotWriteFile, path, ec);
 }
 
+std::filesystem::path NumberedName(const std::filesystem::path& path, int n) {
+  if (n <= 1) return path;
+  std::filesystem::path numbered = path.parent_path() / path.stem();
+  numbered += "_" + std::to_string(n);
+  numbered += path.extension();
+  return numbered;
+}
+
+std::filesystem::path WriteFileUnderFreeName(const std::filesystem::path& path,
+                                             const std::vector<uint8_t>& bytes) {
+  // More copies in one folder under one name than anyone makes by hand or by script.
+  constexpr int kMaxNumber = 9999;
+  std::error_code ec;
+  for (int n = 1; n <= kMaxNumber; ++n) {
+    std::filesystem::path candidate = NumberedName(path, n);
+    ec = platform::CreateFileContents(candidate, bytes.data(), bytes.size());
+    if (!ec) return candidate;
+    if (ec != std::errc::file_exists) break;
+  }
+  Fail(texts::kCannotWriteFile, path, ec);
+}
+
 void CheckFileWritable(const std::filesystem::path& path) {
   if (std::error_code ec = platform::CheckReplaceable(path))
     Fail(texts::kCannotWriteFile, path, ec);

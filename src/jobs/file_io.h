@@ -24,6 +24,17 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 // удалось записать файл NAME: reason" is raised with the system's error code.
 void WriteFileReplacing(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+// Writes a whole new file the same way, but never over another file: when the name is taken, the
+// file gets the first free name of "NAME_2.EXT", "NAME_3.EXT", ... in the same folder (also when
+// another program takes a name meanwhile). Returns the path written; raises the same Exception as
+// WriteFileReplacing, naming the path asked for.
+std::filesystem::path WriteFileUnderFreeName(const std::filesystem::path& path,
+                                             const std::vector<uint8_t>& bytes);
+
+// The n-th name WriteFileUnderFreeName tries: the path itself for 1, else "_n" before the
+// extension ("2026_02_03_09_05.prmz", 2: "2026_02_03_09_05_2.prmz").
+std::filesystem::path NumberedName(const std::filesystem::path& path, int n);
+
 // Checks, before the contents exist, that WriteFileReplacing could write the file now (its
 // folder exists and takes new files, the name is one the file system accepts). Raises the same
 // Exception as WriteFileReplacing would when it could not.

@@ -24,11 +24,6 @@ namespace {
 constexpr int kProgramAttempts = 3;
 constexpr int64_t kProgramRetryPauseMs = 50;
 constexpr size_t kChunksPerPage = FirmwareImage::kPageBytes / device::kChunkBytes;
-// The head of settings block 0 that the closing sequence rewrites, and the reset marker that
-// goes into its bytes 16 to 19.
-constexpr uint16_t kSettingsHeadBytes = 20;
-constexpr size_t kResetMarkerAt = 16;
-constexpr std::array<uint8_t, 4> kResetMarker = {0x00, 0x55, 0xFF, 0xAA};
 
 // Sends the page's 32 chunks once; a failure is raised to the caller.
 void SendPageChunks(TKV_RS& link, const uint8_t* page) {
@@ -58,11 +53,12 @@ std::optional<std::string> ProgramWithRetries(TKV_RS& link, platform::Clock& clo
 // Rewrites the head of settings block 0 with the reset marker and tells the boot loader that the
 // upload is complete. A failure of FinishUpload does not count.
 void RunClosingSequence(TKV_RS& link) {
-  std::array<uint8_t, kSettingsHeadBytes> head{};
+  using namespace device::reset_marker;
+  std::array<uint8_t, kHeadBytes> head{};
   device::ReadBlock(link, 0, head.data(), head.size(), device::timeout::kUploadClosing);
-  std::copy(kResetMarker.begin(), kResetMarker.end(), head.begin() + kResetMarkerAt);
-  device::WriteChunk(link, 0, head.data(), kSettingsHeadBytes, device::timeout::kUploadClosing);
-  device::StoreArea(link, 0, kSettingsHeadBytes, device::timeout::kUploadClosing);
+  std::copy(kBytes.begin(), kBytes.end(), head.begin() + kAt);
+  device::WriteChunk(link, 0, head.data(), kHeadBytes, device::timeout::kUploadClosing);
+  device::StoreArea(link, 0, kHeadBytes, device::timeout::kUploadClosing);
   try {
     device::FinishUpload(link);
   } catch (const Exception&) {
@@ -98,6 +94,30 @@ JobOutcome SendImage(JobContext& ctx, ProgressDialog& progress, const FirmwareIm
   return JobOutcome::kDone;
 }
 
+// The copy of the device's settings before the first page, in a stage of its own. Nothing when
+// the upload goes on (with the copy, or without it as the user chose); else how it ends, with
+// nothing written to the device.
+std::optional<JobOutcome> MakeSafetyCopy(JobContext& ctx, ConnectedDevice& device,
+                                         const SafetyCopySettings& settings, JobResult& result) {
+  StartStage(device.progress, ctx.ui, texts::kSavingSettings, /*process_messages=*/true);
+  try {
+    result.safety_copy = WriteSafetyCopy(ctx.link, device.progress, device.identity.version,
+                                         settings.folder, ctx.local_time);
+    return std::nullopt;
+  } catch (const Exception& e) {
+    std::string text = texts::kSafetyCopyFailed + std::string(e.what());
+    if (settings.on_failure == SafetyCopySettings::OnFailure::kStop) {
+      ctx.ui.ShowError(text);
+      result.safety_copy_failed = true;
+      return JobOutcome::kFailed;
+    }
+    if (ctx.ui.AskYesNo(text + texts::kGoOnWithoutSafetyCopy) == Messages::kYes) {
+      return std::nullopt;
+    }
+    return JobOutcome::kCancelled;
+  }
+}
+
 }  // namespace
 
 const char* PageStatusFailure(const device::PageStatus& status) {
@@ -118,19 +138,42 @@ const char* PageStatusFailure(const device::PageStatus& status) {
   }
 }
 
-JobResult UploadFirmware(JobContext& ctx) {
+JobResult RunUpload(JobContext& ctx, ConnectedDevice& device, const FirmwareImage& image,
+                    const UploadOptions& options) {
   JobResult result;
+  ProgressDialog& progress = device.progress;
+  progress.SetLabel(texts::kIdentifying);
+  if (device.identity.type != image.McuType || device.identity.version != image.ImageVersion) {
+    ctx.ui.ShowError(texts::kTypeMismatch);
+    result.outcome = JobOutcome::kFailed;
+    return result;
+  }
+  if (options.safety_copy) {
+    if (auto end = MakeSafetyCopy(ctx, device, *options.safety_copy, result)) {
+      result.outcome = *end;
+      return result;
+    }
+  }
+
+  StartStage(progress, ctx.ui, texts::kUploading, /*process_messages=*/false);
+  progress.ShowCancel(false);
+  result.outcome = SendImage(ctx, progress, image);
+  return result;
+}
+
+JobResult UploadFirmware(JobContext& ctx, const UploadOptions& options) {
   auto hold = ctx.guard.TryStart();
-  if (!hold) return {JobOutcome::kBusy, {}};
-  if (!ctx.FindDevicePort()) return {JobOutcome::kNotFound, {}};
+  if (!hold) return {JobOutcome::kBusy};
+  if (!ctx.FindDevicePort()) return {JobOutcome::kNotFound};
   auto path = ctx.ui.ChooseFirmwareFile();
-  if (!path) return {JobOutcome::kCancelled, {}};
+  if (!path) return {JobOutcome::kCancelled};
 
   JobSession session(ctx.link);
   FirmwareImage image;  // declared after the session: released before the dialog goes
   ProgressDialog& progress = session.ShowProgress(ctx.ui);
-  auto device = WaitForDevice(ctx.link, ctx.ui, progress, ctx.clock, &result.connect_failure);
-  if (!device) return {JobOutcome::kCancelled, result.connect_failure};
+  std::string connect_failure;
+  auto identity = WaitForDevice(ctx.link, ctx.ui, progress, ctx.clock, &connect_failure);
+  if (!identity) return {JobOutcome::kCancelled, connect_failure};
 
   progress.SetLabel("");
   ctx.ui.ProcessMessages();
@@ -138,18 +181,11 @@ JobResult UploadFirmware(JobContext& ctx) {
     image = ParseFirmwareImage(ReadWholeFile(*path));
   } catch (const InputRefused& e) {
     ctx.ui.ShowError(e.what());
-    return {JobOutcome::kRefused, result.connect_failure};
+    return {JobOutcome::kRefused, connect_failure};
   }
-
-  progress.SetLabel(texts::kIdentifying);
-  if (device->type != image.McuType || device->version != image.ImageVersion) {
-    ctx.ui.ShowError(texts::kTypeMismatch);
-    return {JobOutcome::kFailed, result.connect_failure};
-  }
-
-  StartStage(progress, ctx.ui, texts::kUploading, /*process_messages=*/false);
-  progress.ShowCancel(false);
-  result.outcome = SendImage(ctx, progress, image);
+  ConnectedDevice device{progress, *identity};
+  JobResult result = RunUpload(ctx, device, image, options);
+  result.connect_failure = connect_failure;
   return result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "jobs/date_time_text.h"
@@ -43,10 +45,22 @@ enum class JobOutcome {
 };
 
 struct JobResult {
+  JobResult() = default;
+  JobResult(JobOutcome ended, std::string last_connect_failure = {})
+      : outcome(ended), connect_failure(std::move(last_connect_failure)) {}
+
   JobOutcome outcome = JobOutcome::kDone;
   // The failure text of the last connection attempt that the device did not answer, empty when
   // the first attempt succeeded (the CLI reports it when its connection time runs out).
   std::string connect_failure;
+  // The settings file a backup wrote, as its closing message names it.
+  std::optional<std::filesystem::path> settings_file;
+  // The copy of the device's settings that an upload wrote before its first page.
+  std::optional<std::filesystem::path> safety_copy;
+  // An upload that stopped because its safety copy could not be made (its reason was shown).
+  bool safety_copy_failed = false;
+  // A restore that read its areas back: whether the device holds what was sent.
+  std::optional<bool> verified;
 };
 
 }  // namespace qv

@@ -15,9 +15,12 @@ JobSession::JobSession(TKV_RS& link) : link_(link) {
 JobSession::~JobSession() {
   progress_.reset();
   link_.SetActive(false);
+  if (ui_) ui_->EnterPhase(JobPhase::kIdle);
 }
 
 ProgressDialog& JobSession::ShowProgress(JobUI& ui) {
+  ui_ = &ui;
+  ui.EnterPhase(JobPhase::kConnecting);
   progress_ = ui.CreateProgress();
   progress_->ShowCancel(true);
   progress_->SetLabel(texts::kConnecting);

@@ -9,6 +9,9 @@ inline constexpr const char* kUploading = "Загрузка прошивки..."
 inline constexpr const char* kReadingSettings = "Чтение настроек...";
 inline constexpr const char* kReadingFat = "Чтение FAT...";
 inline constexpr const char* kWritingSettings = "Запись настроек...";
+// Our own stages: the safety copy before an upload, and the read-back after a restore.
+inline constexpr const char* kSavingSettings = "Сохранение настроек...";
+inline constexpr const char* kCheckingSettings = "Проверка настроек...";
 
 inline constexpr const char* kTypeMismatch = "Тип МК не совпадает с версией ПО.";
 inline constexpr const char* kLowSupply = "Низкое питание устройства(1).";
@@ -30,6 +33,31 @@ inline constexpr const char* kDeviceVersionMismatch =
 inline constexpr const char* kFirmwareVersionMismatch =
     "Версия настроек не совпадает с версией прошивки!";
 inline constexpr const char* kSettingsWritten = "Настройки записаны в МК";
+
+// The safety copy before an upload could not be made; followed by the reason. The desktop
+// programs add the question, the CLI its hint.
+inline constexpr const char* kSafetyCopyFailed =
+    "Не удалось сохранить копию настроек МК перед загрузкой прошивки: ";
+inline constexpr const char* kGoOnWithoutSafetyCopy =
+    "\n\nЗагрузка прошивки сбросит настройки МК. Продолжить без копии настроек?";
+
+// The read-back after a restore found the device holding other bytes than were sent (a printf
+// format): the area's number and address, the offset in the area of the first byte that differs,
+// the byte sent and the byte read.
+inline constexpr const char* kVerifyMismatchFormat =
+    "Проверка не пройдена: область %u (адрес 0x%04X), байт %u: записано 0x%02X, прочитано "
+    "0x%02X. Настройки в МК не совпадают с файлом.";
+
+// The waits for the device to be unplugged and plugged back in (restore --wait-replug, the service
+// cycle), in the style of the system's own texts.
+inline constexpr const char* kReplugUnplug =
+    "Отключите МК от USB, подождите 5 секунд и вновь подключите его...";
+inline constexpr const char* kReplugGone = "МК отключён. Подключите его вновь...";
+// Followed by the settle time in seconds and kReplugBackEnd.
+inline constexpr const char* kReplugBack = "МК подключён. Ожидание ";
+inline constexpr const char* kReplugBackEnd = " с...";
+inline constexpr const char* kReplugTimedOut =
+    "МК не был переподключён за отведённое время. Настройки не записаны.";
 
 // Refusals of input that would otherwise send wrong bytes to the device. Each ends the job before
 // anything is written.

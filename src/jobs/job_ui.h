@@ -22,6 +22,15 @@ class ProgressDialog {
   virtual bool Cancelled() const = 0;
 };
 
+// What a job is doing with the device, for a front end that stops jobs by means of its own (the
+// CLI's Ctrl-C): the Cancel button stays the progress dialog's, as it has always been.
+enum class JobPhase {
+  kIdle,        // no job is at the device: before it, after it, between the stages of a sequence
+  kConnecting,  // waiting for the device to answer; nothing has been asked of it yet
+  kWaiting,     // waiting for the device to be unplugged or plugged back in
+  kOnDevice,    // the device has answered and the job reads from it or writes to it
+};
+
 // Everything a job needs from the user interface. The Qt view, the Win32 view and the CLI each
 // implement it once; the jobs never see a toolkit.
 class JobUI : public Messages {
@@ -35,6 +44,8 @@ class JobUI : public Messages {
   virtual std::optional<std::filesystem::path> ChooseSettingsFile() = 0;
   // Lets the application process its pending window messages once.
   virtual void ProcessMessages() = 0;
+  // Told whenever the job enters another phase. The desktop programs have nothing to do with it.
+  virtual void EnterPhase(JobPhase) {}
 };
 
 }  // namespace qv

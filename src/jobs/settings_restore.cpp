@@ -1,7 +1,6 @@
 #include "jobs/settings_restore.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -10,27 +9,15 @@
 #include "jobs/connection.h"
 #include "jobs/file_io.h"
 #include "jobs/input_refused.h"
-#include "jobs/job_session.h"
 #include "jobs/job_texts.h"
 #include "jobs/job_ui.h"
 #include "jobs/restore_plan.h"
-#include "jobs/settings_file.h"
+#include "jobs/restore_verify.h"
+#include "jobs/settings_blocks.h"
 #include "link/KV_RS232.h"
 
 namespace qv {
 namespace {
-
-constexpr uint16_t kDeviceTableBlocks = kDeviceTableBytes / device::kBlockBytes;
-
-// Settings blocks 1 to 3, the device's FAT, into the table; the gauge follows the blocks.
-void ReadDeviceTable(TKV_RS& link, ProgressDialog& progress, std::vector<uint8_t>& table) {
-  std::array<uint8_t, device::kBlockBytes> block{};
-  for (uint16_t b = 1; b <= kDeviceTableBlocks; ++b) {
-    device::ReadBlock(link, b, block.data(), block.size(), device::timeout::kReadBlock);
-    table.insert(table.end(), block.begin(), block.end());
-    progress.SetGauge(PercentHalfEven(b, kDeviceTableBlocks));
-  }
-}
 
 // One area: BeginArea, its bytes in chunks of 32 (the last one may be short), StoreArea.
 void WriteArea(TKV_RS& link, const AreaWrite& area, const uint8_t* bytes) {
@@ -54,15 +41,8 @@ void CopyFatRecord(const std::vector<uint8_t>& table, WindowFields& fields) {
 // How a step that may end the job ended it; nothing when the job goes on.
 using StepEnd = std::optional<JobOutcome>;
 
-// Reads the chosen file and checks its version word against the device's. An unreadable file
-// leaves as Exception; a damaged one or another version is shown.
-StepEnd LoadSettingsFile(JobContext& ctx, const std::filesystem::path& path, SettingsFile& file) {
-  try {
-    file = DecodeSettingsFile(ReadWholeFile(path));
-  } catch (const InputRefused& e) {
-    ctx.ui.ShowError(e.what());
-    return JobOutcome::kRefused;
-  }
+// Checks the file's version word against the device's.
+StepEnd CheckSettingsFile(JobContext& ctx, const SettingsFile& file) {
   ctx.fields.SettingsVersion = file.version;
   if (ctx.fields.SettingsVersion != ctx.fields.DeviceVersion) {
     ctx.ui.ShowError(texts::kDeviceVersionMismatch);
@@ -79,8 +59,8 @@ StepEnd LoadDeviceTable(JobContext& ctx, ProgressDialog& progress,
                         std::vector<uint8_t>& device_table) {
   StartStage(progress, ctx.ui, texts::kReadingFat, /*process_messages=*/true);
   progress.ShowCancel(false);
-  device_table.reserve(kDeviceTableBytes);
-  ReadDeviceTable(ctx.link, progress, device_table);
+  ReadSettingsBlocks(ctx.link, BlockRange(1, kDeviceTableBytes / device::kBlockBytes), progress,
+                     device_table);
   CopyFatRecord(device_table, ctx.fields);
   ctx.fields.DeviceFirmwareVersion = ctx.fields.FatRecord[1];
   if (ctx.fields.DeviceFirmwareVersion != ctx.fields.FileFirmwareVersion) {
@@ -112,34 +92,70 @@ void WriteAreas(JobContext& ctx, ProgressDialog& progress, const std::vector<Are
   }
 }
 
+// Reads the written areas back and compares them with what was sent; the first difference is
+// shown.
+bool VerifyAreas(JobContext& ctx, ProgressDialog& progress, const std::vector<AreaWrite>& plan,
+                 const std::vector<uint8_t>& image) {
+  StartStage(progress, ctx.ui, texts::kCheckingSettings, /*process_messages=*/true);
+  SettingsReadBack read_back = ReadBackAreas(ctx.link, progress, plan);
+  if (auto difference = FirstDifference(plan, image, read_back)) {
+    ctx.ui.ShowError(VerifyMismatchText(*difference));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-JobResult RestoreSettings(JobContext& ctx) {
-  JobResult result;
-  auto hold = ctx.guard.TryStart();
-  if (!hold) return {JobOutcome::kBusy, {}};
-  if (ctx.ui.AskYesNo(texts::kReplugPrompt) != Messages::kYes) return {JobOutcome::kCancelled, {}};
-  if (!ctx.FindDevicePort()) return {JobOutcome::kNotFound, {}};
-
-  JobSession session(ctx.link);
-  // The working buffers, declared after the session: released before the dialog goes.
-  SettingsFile file;
+JobResult RunRestore(JobContext& ctx, ConnectedDevice& device, const SettingsFile& file,
+                     const RestoreOptions& options) {
+  // The working buffers of the device's table and the plan, released when the job ends.
   std::vector<uint8_t> device_table;
   std::vector<AreaWrite> plan;
+  ctx.fields.DeviceVersion = device.identity.version;
+  StepEnd end = CheckSettingsFile(ctx, file);
+  if (!end) end = LoadDeviceTable(ctx, device.progress, device_table);
+  if (!end) end = PlanAreas(ctx, file, device_table, plan);
+  if (end) return {*end};
+
+  WriteAreas(ctx, device.progress, plan, file.image);
+  JobResult result;
+  if (options.verify) {
+    result.verified = VerifyAreas(ctx, device.progress, plan, file.image);
+    if (!*result.verified) {
+      result.outcome = JobOutcome::kFailed;
+      return result;
+    }
+  }
+  ctx.ui.ShowInfo(texts::kSettingsWritten);
+  return result;
+}
+
+JobResult RestoreSettings(JobContext& ctx, const RestoreOptions& options) {
+  auto hold = ctx.guard.TryStart();
+  if (!hold) return {JobOutcome::kBusy};
+  if (ctx.ui.AskYesNo(texts::kReplugPrompt) != Messages::kYes) return {JobOutcome::kCancelled};
+  if (!ctx.FindDevicePort()) return {JobOutcome::kNotFound};
+
+  JobSession session(ctx.link);
+  SettingsFile file;  // declared after the session: released before the dialog goes
   ProgressDialog& progress = session.ShowProgress(ctx.ui);
-  auto device = WaitForDevice(ctx.link, ctx.ui, progress, ctx.clock, &result.connect_failure);
-  if (!device) return {JobOutcome::kCancelled, result.connect_failure};
-  ctx.fields.DeviceVersion = device->version;
+  std::string connect_failure;
+  auto identity = WaitForDevice(ctx.link, ctx.ui, progress, ctx.clock, &connect_failure);
+  if (!identity) return {JobOutcome::kCancelled, connect_failure};
+  ctx.fields.DeviceVersion = identity->version;
 
   auto path = ctx.ui.ChooseSettingsFile();
-  if (!path) return {JobOutcome::kCancelled, result.connect_failure};
-  StepEnd end = LoadSettingsFile(ctx, *path, file);
-  if (!end) end = LoadDeviceTable(ctx, progress, device_table);
-  if (!end) end = PlanAreas(ctx, file, device_table, plan);
-  if (end) return {*end, result.connect_failure};
-
-  WriteAreas(ctx, progress, plan, file.image);
-  ctx.ui.ShowInfo(texts::kSettingsWritten);
+  if (!path) return {JobOutcome::kCancelled, connect_failure};
+  try {
+    file = DecodeSettingsFile(ReadWholeFile(*path));
+  } catch (const InputRefused& e) {
+    ctx.ui.ShowError(e.what());
+    return {JobOutcome::kRefused, connect_failure};
+  }
+  ConnectedDevice device{progress, *identity};
+  JobResult result = RunRestore(ctx, device, file, options);
+  result.connect_failure = connect_failure;
   return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The facts of the device protocol, each named once: the wire frame's layout, the device's
@@ -39,6 +41,15 @@ enum Code : uint8_t {
   kWriteFailed2 = 4,
 };
 }  // namespace page_status
+
+// The reset marker. The closing sequence of a firmware upload writes it into bytes 16 to 19 of
+// the head of settings block 0 (the first 20 bytes, the rest of the head kept as read), and the
+// device, when it next starts, puts its settings back to the factory's.
+namespace reset_marker {
+inline constexpr uint16_t kHeadBytes = 20;
+inline constexpr size_t kAt = 16;
+inline constexpr std::array<uint8_t, 4> kBytes = {0x00, 0x55, 0xFF, 0xAA};
+}  // namespace reset_marker
 
 // A frame on the wire, request and reply alike: length (the whole frame modulo 256), address,
 // header word, command, payload..., checksum; multi-byte fields little-endian.

@@ -20,4 +20,11 @@ std::error_code ReplaceFileContents(const std::filesystem::path& path, const uin
 // not.
 std::error_code CheckReplaceable(const std::filesystem::path& path);
 
+// Writes a whole new file the same way, but never over another: when a file of that name exists
+// (also one that appears while the bytes are written) nothing is written and
+// std::errc::file_exists is returned. The temporary file's name carries the process's id, so two
+// programs writing into one folder at once do not share it.
+std::error_code CreateFileContents(const std::filesystem::path& path, const uint8_t* data,
+                                   size_t size);
+
 }  // namespace qv::platform

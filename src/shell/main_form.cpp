@@ -5,6 +5,7 @@
 #include "jobs/file_io.h"
 #include "jobs/firmware_upload.h"
 #include "jobs/job_trace.h"
+#include "jobs/safety_copy.h"
 #include "jobs/settings_backup.h"
 #include "jobs/settings_restore.h"
 #include "link/protocol.h"
@@ -83,6 +84,7 @@ void TMainForm::FormShow() {
     TMIniFile ini(Folders().settings, deps_.executable);
     link.LoadSettings(ini);
     AutoDetect = ini.ReadBool(kCommonSection, kAutoKey, AutoDetect);
+    SafetyCopy = SafetyCopyWanted(ini);
     ini.ReadWindowPlacement(kWindowSection, deps_.view);
     std::string traces = ini.ReadString(kCommonSection, kTraceFolderKey, "");
     // A relative folder lies beside the ini file.
@@ -169,10 +171,12 @@ void TMainForm::bGetParamsClick() {
   RunJob("backup", [](JobContext& ctx) { return BackupSettings(ctx); });
 }
 void TMainForm::bLoadProgClick() {
-  RunJob("upload", &UploadFirmware);
+  UploadOptions options;
+  if (SafetyCopy) options.safety_copy = SafetyCopySettings{Folders().safety_copies};
+  RunJob("upload", [&options](JobContext& ctx) { return UploadFirmware(ctx, options); });
 }
 void TMainForm::bSetParamsClick() {
-  RunJob("restore", &RestoreSettings);
+  RunJob("restore", [](JobContext& ctx) { return RestoreSettings(ctx); });
 }
 
 void TMainForm::JobStateChanged(bool busy) {

@@ -80,6 +80,9 @@ class TMainForm final : public JobUI {
   // when the start-up stopped before it).
   TKV_RS* DeviceLink() { return device_link_.get(); }
   bool AutoDetect = false;
+  // An upload first copies the device's settings into the folder of safety copies; the ini key
+  // SafetyCopy=0 of section "Common" turns it off.
+  bool SafetyCopy = true;
   // The instance list of the last device search (shown in the hidden Memo).
   std::vector<std::string> Memo;
   // The version words and the settings-area table of the last backup or restore.

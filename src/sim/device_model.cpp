@@ -66,6 +66,28 @@ DeviceModel::Settings DeviceModel::DefaultSettings() {
   return s;
 }
 
+DeviceModel::Settings DeviceModel::FactorySettings(const Settings& before) {
+  Settings s = before;
+  std::memcpy(s.data() + device::reset_marker::kAt, kHeadRecord, sizeof kHeadRecord);
+  size_t count = s[kFatAddress];
+  for (size_t i = 1; i <= count && kFatAddress + 4 * i + 4 <= kBlockBytes * 4; ++i) {
+    size_t at = kFatAddress + 4 * i;
+    size_t start = s[at] | s[at + 1] << 8;
+    size_t length = s[at + 2] | s[at + 3] << 8;
+    // The last 4 bytes of an area are never sent by a restore; the device keeps them.
+    if (length < 4 || start + length > kSettingsBytes) continue;
+    std::fill(s.begin() + start, s.begin() + start + length - 4, kFactoryByte);
+  }
+  return s;
+}
+
+void DeviceModel::PowerUp() {
+  using namespace device::reset_marker;
+  bool marked = std::equal(kBytes.begin(), kBytes.end(), settings.begin() + kAt);
+  if (finished_since_power_up_ && marked) settings = FactorySettings(settings);
+  finished_since_power_up_ = false;
+}
+
 RequestRecord& DeviceModel::Receive(const uint8_t* frame, size_t size) {
   RequestRecord& r = log_.emplace_back();
   r.number = ++request_count_;
@@ -212,6 +234,10 @@ bool DeviceModel::StoreArea(const RequestRecord& r, std::vector<uint8_t>& reply)
   uint16_t length = Word(r.payload, 2);
   if (!InSettings(start, length)) return false;
   std::copy(write_buffer.begin(), write_buffer.begin() + length, settings.begin() + start);
+  if (miswrite_next_store && *miswrite_next_store < length) {
+    settings[start + *miswrite_next_store] ^= 0xFF;
+  }
+  miswrite_next_store.reset();
   store_log.push_back({start, length});
   if (on_store) on_store();
   BuildReply(r.command, nullptr, 0, reply);
@@ -220,6 +246,7 @@ bool DeviceModel::StoreArea(const RequestRecord& r, std::vector<uint8_t>& reply)
 
 bool DeviceModel::FinishUpload(const RequestRecord& r, std::vector<uint8_t>& reply) {
   upload_finished = true;
+  finished_since_power_up_ = true;
   finish_count++;
   BuildReply(r.command, nullptr, 0, reply);
   return true;

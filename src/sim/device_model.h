@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "link/protocol.h"
@@ -74,6 +75,17 @@ class DeviceModel {
   static uint8_t DefaultSettingsByte(size_t address);
   // The default FAT's areas, (start, length) for entries 1..4.
   static std::vector<StoreRecord> DefaultAreas();
+  // What a device's settings become when it resets them: the serial text of block 0 stays and its
+  // head record is the factory's again (the reset marker is gone), the FAT stays as the firmware
+  // has it, and every byte of each area that a restore writes (all but its last 4) reads
+  // kFactoryByte; every other byte keeps its value.
+  static Settings FactorySettings(const Settings& before);
+  static constexpr uint8_t kFactoryByte = 0xFF;
+
+  // The device starts again (it was plugged back in). When an upload was finished since it last
+  // started and block 0 holds the reset marker, its settings are the factory's from now on: the
+  // loss that a restore of a backup makes good.
+  void PowerUp();
 
   // Checks, logs and numbers one complete request frame (length byte first). Returns the log
   // entry; the request is not carried out yet.
@@ -112,6 +124,9 @@ class DeviceModel {
   std::vector<StoreRecord> store_log;
   // Called after every StoreArea, e.g. to save the settings memory to a file.
   std::function<void()> on_store;
+  // A fault for the next StoreArea only: it stores this byte of its area inverted (when the area
+  // is long enough to hold it).
+  std::optional<uint16_t> miswrite_next_store;
 
   bool upload_finished = false;
   uint32_t finish_count = 0;
@@ -140,6 +155,7 @@ class DeviceModel {
 
   std::vector<RequestRecord> log_;
   uint32_t request_count_ = 0;
+  bool finished_since_power_up_ = false;
 };
 
 // Little-endian fields of a request payload.

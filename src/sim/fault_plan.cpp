@@ -26,6 +26,7 @@ constexpr KindEntry kKinds[] = {
     {FaultKind::kSurplus, "surplus", "bytes", 3, false},
     {FaultKind::kDelay, "delay", "ms", 0, true},
     {FaultKind::kUnplug, "unplug", "replug-ms", 0, false},
+    {FaultKind::kMiswrite, "miswrite", "at", 0, false},
 };
 
 const KindEntry* FindKind(std::string_view name) {
@@ -104,6 +105,8 @@ bool ParseRule(const KindEntry& kind, const std::vector<KeyValue>& pairs, FaultR
   // A cable is pulled once: after the re-plug the device answers again unless a count says
   // otherwise.
   if (kind.kind == FaultKind::kUnplug) rule.count = 1;
+  // Only a store can store a byte wrong.
+  if (kind.kind == FaultKind::kMiswrite) rule.command = device::kStoreArea;
   bool has_value = false;
   for (const KeyValue& kv : pairs) {
     uint32_t parsed = 0;

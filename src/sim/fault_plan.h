@@ -20,6 +20,7 @@ enum class FaultKind {
   kSurplus,   // `value` extra bytes follow the reply frame (default 3)
   kDelay,     // `value` ms pass before the first reply byte
   kUnplug,    // the port goes away on this request (no reply); back after `value` ms, 0: never
+  kMiswrite,  // a StoreArea stores byte `value` of its area wrong (inverted), and answers as usual
 };
 
 // One rule: applies to the requests numbered `from` and later (1-based, counting every frame
@@ -50,11 +51,15 @@ struct FaultRule {
 // reply); silent, busy and unplug replace the reply altogether.
 //
 // The text form of one rule (the simulator's --fault option):
-//   KIND[:KEY=VALUE,...]   KIND: silent busy checksum short truncate surplus delay unplug status
+//   KIND[:KEY=VALUE,...]   KIND: silent busy checksum short truncate surplus delay unplug miswrite
+//                          status
 //   from=K count=N cmd=C   for every kind but status (cmd decimal or 0x hex); count 0: all
 //                          from K on, the default for every kind but unplug, whose default is 1
 //   ms=M                   delay: the delay; unplug: replug-ms=M, the time until the port is back
 //   keep=J                 truncate: bytes kept;  bytes=J surplus: bytes added;  length=L short
+//   at=J                   miswrite: the byte of the area stored wrong (default 0); the rule
+//                          takes StoreArea requests only, and an area shorter than J + 1 bytes is
+//                          stored right
 //   flags=F code=C times=T status: the next T ProgramPage attempts answer F and C (T default 1)
 // e.g. "silent:from=3,count=2,cmd=10", "status:flags=3,code=0", "unplug:from=40,replug-ms=2000".
 class FaultPlan {

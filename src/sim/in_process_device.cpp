@@ -60,6 +60,7 @@ void InProcessPeer::Unplug() {
 }
 
 void InProcessPeer::Replug() {
+  if (unplugged_) device_.Replugged();
   unplugged_ = false;
   replug_at_ = -1;
   line_.failed = false;

@@ -167,6 +167,7 @@ void PtyDevice::Run() {
       if (master_ < 0) {
         if (OpenPty()) continue;
         std::lock_guard<std::mutex> lock(mutex_);
+        device_.Replugged();
         if (options_.on_replug) options_.on_replug(slave_path_);
       }
     }

@@ -59,7 +59,14 @@ void SimDevice::Respond(const uint8_t* frame, size_t size, WireReply& out) {
   if (!ApplyRules(record, out, execute)) return;
   // Statuses added to the plan after it was set answer the attempts after those queued before.
   QueueStatuses();
-  if (execute && !model_.Execute(record, out.bytes)) {
+  for (const FaultRule* rule : matched_) {
+    if (rule->kind == FaultKind::kMiswrite && record.command == device::kStoreArea) {
+      model_.miswrite_next_store = static_cast<uint16_t>(rule->value);
+    }
+  }
+  bool executed = execute && model_.Execute(record, out.bytes);
+  model_.miswrite_next_store.reset();
+  if (execute && !executed) {
     out.bytes.clear();
     return;
   }
@@ -87,6 +94,10 @@ void SimDevice::Respond(const uint8_t* frame, size_t size, WireReply& out) {
     for (uint32_t i = 0; i < rule->value; ++i)
       out.bytes.push_back(out.bytes[i % n]);
   }
+}
+
+void SimDevice::Replugged() {
+  model_.PowerUp();
 }
 
 void SimDevice::SetReplay(ReplayScript script, bool keep_timing) {

@@ -80,6 +80,9 @@ class SimDevice {
   // the recorded delay, else at once.
   void SetReplay(ReplayScript script, bool keep_timing);
 
+  // The device was plugged back in: it starts again (DeviceModel::PowerUp).
+  void Replugged();
+
   // Handles one request frame; fills `out` (its buffer is reused, so no allocation per frame
   // once it has grown).
   void Respond(const uint8_t* frame, size_t size, WireReply& out);

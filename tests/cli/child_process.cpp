@@ -98,7 +98,7 @@ ChildResult RunChild(const ChildOptions& options) {
   bool out_open = true;
   bool err_open = true;
   bool typed = !options.terminal || options.input.empty();
-  bool interrupted = options.interrupt_after_ms < 0;
+  bool interrupted = options.interrupt_after_ms < 0 && !options.interrupt_when;
   while (out_open || err_open) {
     int64_t now = NowMs() - start;
     if (now > options.time_limit_ms) {
@@ -106,7 +106,8 @@ ChildResult RunChild(const ChildOptions& options) {
       result.timed_out = true;
       break;
     }
-    if (!interrupted && now >= options.interrupt_after_ms) {
+    if (!interrupted &&
+        (options.interrupt_when ? options.interrupt_when() : now >= options.interrupt_after_ms)) {
       ::kill(pid, options.interrupt_signal);
       interrupted = true;
     }

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,11 @@ struct ChildOptions {
   // stdin and stderr on one pseudo-terminal (what a person at a terminal has); stdout stays a
   // pipe. The input is then typed on that terminal once its first output has appeared.
   bool terminal = false;
-  // Sends SIGINT this many milliseconds after the start (negative: never), or the signal given
-  // (SIGKILL: the program ends as in a crash).
+  // Sends the signal this many milliseconds after the start (negative: never), or once
+  // interrupt_when says so (it is asked every 10 ms while the program runs): SIGINT, or the signal
+  // given (SIGKILL: the program ends as in a crash).
   int64_t interrupt_after_ms = -1;
+  std::function<bool()> interrupt_when;
   int interrupt_signal = SIGINT;
   int64_t time_limit_ms = 20000;
 };

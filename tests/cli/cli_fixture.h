@@ -96,9 +96,27 @@ class CliEndToEnd : public ::testing::Test {
     return lines;
   }
 
-  // The CLI in the test's folder.
+  // The CLI as a program in the test's folder (bin/quorvane-cli), so that the folder of safety
+  // copies beside it is the test's own; ChildOptions that run it. A second name for the built
+  // program where the file system allows one, else a copy.
+  ChildOptions OwnCopy() {
+    fs::path copy = dir_ / "bin" / "quorvane-cli";
+    if (!fs::exists(copy)) {
+      fs::create_directories(copy.parent_path());
+      std::error_code ec;
+      fs::create_hard_link(kCli, copy, ec);
+      if (ec) fs::copy_file(kCli, copy);
+    }
+    ChildOptions options;
+    options.args = {copy.string()};
+    return options;
+  }
+  fs::path SafetyCopies() const { return dir_ / "bin" / "safety-copies"; }
+
+  // The CLI (the test's own, unless the options name another program), run in the test's folder.
   ChildResult Cli(std::vector<std::string> args, ChildOptions options = {}) {
-    std::vector<std::string> argv = {options.args.empty() ? kCli : options.args[0]};
+    if (options.args.empty()) options.args = OwnCopy().args;
+    std::vector<std::string> argv = {options.args[0]};
     argv.insert(argv.end(), args.begin(), args.end());
     options.args = argv;
     if (options.working_dir.empty()) options.working_dir = dir_.string();

@@ -11,7 +11,8 @@ struct Accepted {
 };
 
 Options Make(Command command, PortChoice choice = PortChoice::kAuto, std::string device = {},
-             int port = 0, int64_t timeout_ms = 30000, std::string file = {}, bool yes = false) {
+             int port = 0, int64_t timeout_ms = 30000, std::string file = {}, bool yes = false,
+             std::string output = {}) {
   Options o;
   o.command = command;
   o.port_choice = choice;
@@ -20,6 +21,7 @@ Options Make(Command command, PortChoice choice = PortChoice::kAuto, std::string
   o.connect_timeout_ms = timeout_ms;
   o.file = std::move(file);
   o.assume_yes = yes;
+  o.output = std::move(output);
   return o;
 }
 
@@ -31,6 +33,9 @@ void ExpectSame(const Options& got, const Options& want) {
   EXPECT_EQ(got.connect_timeout_ms, want.connect_timeout_ms);
   EXPECT_EQ(got.file, want.file);
   EXPECT_EQ(got.assume_yes, want.assume_yes);
+  EXPECT_EQ(got.output, want.output);
+  EXPECT_EQ(got.no_safety_copy, want.no_safety_copy);
+  EXPECT_EQ(got.verify, want.verify);
 }
 
 TEST(ParseCommandLine, AcceptsEveryCommandAndOptionForm) {
@@ -47,7 +52,10 @@ TEST(ParseCommandLine, AcceptsEveryCommandAndOptionForm) {
       {{"--connect-timeout=1.5", "identify"}, Make(C::kIdentify, P::kAuto, {}, 0, 1500)},
       {{"--connect-timeout", "0.25", "identify"}, Make(C::kIdentify, P::kAuto, {}, 0, 250)},
       {{"backup"}, Make(C::kBackup)},
-      {{"backup", "--output", "a.prmz"}, Make(C::kBackup, P::kAuto, {}, 0, 30000, "a.prmz")},
+      {{"backup", "--output", "a.prmz"},
+       Make(C::kBackup, P::kAuto, {}, 0, 30000, {}, false, "a.prmz")},
+      {{"service", "fw.rom", "--output=s.prmz"},
+       Make(C::kService, P::kAuto, {}, 0, 30000, "fw.rom", false, "s.prmz")},
       {{"upload", "fw.rom"}, Make(C::kUpload, P::kAuto, {}, 0, 30000, "fw.rom")},
       {{"restore", "s.prmz", "--yes"}, Make(C::kRestore, P::kAuto, {}, 0, 30000, "s.prmz", true)},
       {{"info", "x.rom"}, Make(C::kInfo, P::kAuto, {}, 0, 30000, "x.rom")},
@@ -99,6 +107,12 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
       {{"restore", "s.prmz", "--settle", "3"}, "--settle belongs to --wait-replug"},
       {{"restore", "s.prmz", "--wait-replug", "--settle", "soon"}, "seconds"},
       {{"-x", "identify"}, "unknown option -x"},
+      {{"restore", "s.prmz", "--no-safety-copy", "--yes"}, "--no-safety-copy belongs to upload"},
+      {{"upload", "fw.rom", "--verify"}, "--verify belongs to restore"},
+      {{"backup", "--settle", "1"}, "--settle belongs to restore and service"},
+      {{"service"}, "service needs a file name"},
+      {{"service", "fw.rom", "--wait-replug"}, "--wait-replug belongs to restore"},
+      {{"service", "fw.rom", "--yes"}, "--yes belongs to restore"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -109,13 +123,16 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
   }
 }
 
-TEST(ParseCommandLine, TraceJsonAndReplugWaitAnywhereOnTheLine) {
+// The options that come with some commands, anywhere on the line.
+TEST(ParseCommandLine, TraceJsonAndCommandOptionsAnywhereOnTheLine) {
   struct Case {
     std::vector<std::string> args;
     std::string trace;
     bool json;
     bool wait_replug;
     int64_t settle_ms;
+    bool no_safety_copy = false;
+    bool verify = false;
   };
   const std::vector<Case> cases = {
       {{"--trace", "t.txt", "identify"}, "t.txt", false, false, 10000},
@@ -123,6 +140,16 @@ TEST(ParseCommandLine, TraceJsonAndReplugWaitAnywhereOnTheLine) {
       {{"restore", "s.prmz", "--wait-replug"}, "", false, true, 10000},
       {{"--json", "restore", "--settle", "0", "s.prmz", "--wait-replug"}, "", true, true, 0},
       {{"restore", "s.prmz", "--wait-replug", "--settle=2.5"}, "", false, true, 2500},
+      {{"upload", "fw.rom", "--no-safety-copy"}, "", false, false, 10000, true},
+      {{"restore", "s.prmz", "--yes", "--verify"}, "", false, false, 10000, false, true},
+      {{"restore", "--verify", "s.prmz", "--wait-replug", "--settle", "0"},
+       "",
+       false,
+       true,
+       0,
+       false,
+       true},
+      {{"service", "fw.rom", "--settle", "2"}, "", false, false, 2000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -133,17 +160,40 @@ TEST(ParseCommandLine, TraceJsonAndReplugWaitAnywhereOnTheLine) {
     EXPECT_EQ(o.json, c.json);
     EXPECT_EQ(o.wait_replug, c.wait_replug);
     EXPECT_EQ(o.settle_ms, c.settle_ms);
+    EXPECT_EQ(o.no_safety_copy, c.no_safety_copy);
+    EXPECT_EQ(o.verify, c.verify);
   }
-  // A bad line that asked for JSON still gets its answer as JSON.
-  auto bad = std::get<UsageError>(ParseCommandLine({"--json", "flash"}));
-  EXPECT_TRUE(bad.json);
-  EXPECT_FALSE(std::get<UsageError>(ParseCommandLine({"flash", "--port", "99"})).json);
+}
+
+// A bad line that asked for JSON gets its answer as JSON, wherever --json stands on it: before
+// the problem, after it (the rest of the line is not parsed), or in a line whose whole is wrong.
+TEST(ParseCommandLine, UsageErrorAsksForJsonWhereverJsonStands) {
+  struct Case {
+    std::vector<std::string> args;
+    bool json;
+  };
+  const std::vector<Case> cases = {
+      {{"--json", "flash"}, true},
+      {{"flash", "--json"}, true},
+      {{"--port", "100", "--json", "identify"}, true},
+      {{"--connect-timeout", "soon", "identify", "--json"}, true},
+      {{"--device"}, false},
+      {{"--bogus", "identify", "--json", "--json"}, true},
+      {{"flash", "--port", "100"}, false},
+      {{"--port", "100", "info", "--", "--json"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ParseResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(r));
+    EXPECT_EQ(std::get<UsageError>(r).json, c.json);
+  }
 }
 
 TEST(ParseCommandLine, HelpAndVersionAreAnsweredAtOnce) {
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"--help"})));
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"upload", "-h"})));
-  EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"--help", "--port", "99"})));
+  EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"--help", "--port", "100"})));
   EXPECT_TRUE(std::holds_alternative<ShowVersion>(ParseCommandLine({"--version"})));
 }
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "apps/cli/replug_wait.h"
 #include "cli_fixture.h"
+#include "jobs/device_waits.h"
 #include "jobs/job_texts.h"
 #include "link/link_texts.h"
 #include "link/trace_format.h"
@@ -37,6 +37,15 @@ std::vector<std::string> WireOf(const fs::path& path) {
     }
   }
   return wire;
+}
+
+// The CLI's line that names an upload's safety copy: its name holds the second it was made, so
+// two runs name different files.
+std::string WithoutSafetyCopyLine(const std::string& err) {
+  const std::string head = "quorvane-cli: the device's settings before the upload are saved in ";
+  size_t at = err.find(head);
+  if (at == std::string::npos) return err;
+  return err.substr(0, at) + err.substr(err.find('\n', at) + 1);
 }
 
 struct TracedJob {
@@ -99,7 +108,7 @@ TEST_F(CliEndToEnd, TracedJobsReplayToTheSameOutcomeMessagesAndFile) {
     ChildResult bench = OnDevice(args);
     EXPECT_EQ(bench.exit_code, field.exit_code);
     EXPECT_EQ(bench.out, field.out);
-    EXPECT_EQ(bench.err, field.err);
+    EXPECT_EQ(WithoutSafetyCopyLine(bench.err), WithoutSafetyCopyLine(field.err));
     if (!job.output.empty()) {
       EXPECT_EQ(ReadFile(dir_ / job.output), written);
     }

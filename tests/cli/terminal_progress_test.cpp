@@ -45,8 +45,10 @@ TEST(RenderProgress, BarAndPlainLines) {
   }
 }
 
-// A job's progress as the CLI shows it, on a virtual clock.
+// A job's progress as the CLI shows it, on a virtual clock, from the moment the job's session
+// opens in its connecting phase.
 struct ProgressFixture {
+  ProgressFixture() { cancel.Enter(JobPhase::kConnecting); }
   platform::fake::VirtualClock clock;
   std::atomic<bool> interrupted{false};
   ConnectionCancel cancel{clock, interrupted, 5000};
@@ -142,7 +144,7 @@ TEST(TerminalProgress, CtrlCCancelsOnlyWhileConnecting) {
   ProgressStream stream(f.err, false);
   TerminalProgress progress(stream, f.cancel);
   EXPECT_FALSE(progress.Cancelled());
-  progress.ShowCancel(false);  // the device answered: the job now writes to it
+  f.cancel.Enter(JobPhase::kOnDevice);  // the device answered: the job now works on it
   f.interrupted = true;
   EXPECT_FALSE(progress.Cancelled()) << "a job writing to the device is not cut off";
 }
@@ -152,14 +154,16 @@ TEST(TerminalProgress, CtrlCWhileConnectingStaysSeenAfterTheDeviceAnswers) {
   ProgressStream stream(f.err, false);
   TerminalProgress progress(stream, f.cancel);
   f.interrupted = true;
-  progress.ShowCancel(false);
+  f.cancel.Enter(JobPhase::kOnDevice);
   // The upload looks at Cancelled before each page: it stops before the first one.
   EXPECT_TRUE(progress.Cancelled());
 }
 
 TEST(ConnectionCancel, TimeLimitCountsFromTheConnectionPhaseAndOnlyThere) {
   ProgressFixture f;
-  f.clock.AdvanceTo(1000);  // time before the dialog does not count
+  f.cancel.Enter(JobPhase::kIdle);
+  f.clock.AdvanceTo(1000);  // time before the session does not count
+  f.cancel.Enter(JobPhase::kConnecting);
   ProgressStream stream(f.err, false);
   TerminalProgress progress(stream, f.cancel);
   f.clock.AdvanceTo(5999);
@@ -174,7 +178,7 @@ TEST(ConnectionCancel, NoTimeLimitWithZero) {
   platform::fake::VirtualClock clock;
   std::atomic<bool> interrupted{false};
   ConnectionCancel cancel(clock, interrupted, 0);
-  cancel.BeginConnecting();
+  cancel.Enter(JobPhase::kConnecting);
   clock.AdvanceTo(int64_t{1} << 40);
   EXPECT_FALSE(cancel.ShouldStop());
   interrupted = true;
@@ -184,7 +188,6 @@ TEST(ConnectionCancel, NoTimeLimitWithZero) {
 TEST(InterruptibleClock, SleepWhileConnectingEndsAtTheDeadlineOrCtrlC) {
   ProgressFixture f;
   InterruptibleClock clock(f.clock, f.cancel);
-  f.cancel.BeginConnecting();
   clock.SleepMs(3000);
   EXPECT_EQ(f.clock.NowMs(), 3000);
   // The 3000 ms pause is cut at the time limit, 5000 ms after the phase began.
@@ -199,7 +202,7 @@ TEST(InterruptibleClock, SleepEndsWithinOneSliceOfCtrlC) {
   // A base clock that presses Ctrl-C 1234 ms into the sleep.
   PressingClock pressing(base, interrupted, 1234);
   InterruptibleClock clock(pressing, cancel);
-  cancel.BeginConnecting();
+  cancel.Enter(JobPhase::kConnecting);
   clock.SleepMs(3000);
   EXPECT_GE(base.NowMs(), 1234);
   EXPECT_LT(base.NowMs(), 1234 + InterruptibleClock::kSliceMs);
@@ -208,9 +211,8 @@ TEST(InterruptibleClock, SleepEndsWithinOneSliceOfCtrlC) {
 TEST(InterruptibleClock, SleepsOutsideTheConnectionPhaseRunInFull) {
   ProgressFixture f;
   InterruptibleClock clock(f.clock, f.cancel);
-  f.cancel.BeginConnecting();
-  f.clock.AdvanceTo(9000);  // the time limit has passed...
-  f.cancel.BeginWorking();  // ...but the device answered: the 50 ms retry pauses must last
+  f.clock.AdvanceTo(9000);              // the time limit has passed...
+  f.cancel.Enter(JobPhase::kOnDevice);  // ...but the device answered: the 50 ms retry pauses last
   f.interrupted = true;
   clock.SleepMs(50);
   EXPECT_EQ(f.clock.NowMs(), 9050);

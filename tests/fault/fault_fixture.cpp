@@ -6,9 +6,11 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 
 #include "common/exception.h"
+#include "jobs/file_io.h"
 #include "jobs/firmware_upload.h"
 #include "jobs/job_texts.h"
 #include "jobs/settings_backup.h"
@@ -90,7 +92,9 @@ TempFolder::TempFolder(const std::string& name) {
   for (char& c : clean) {
     if (c == '/' || c == ' ') c = '_';
   }
-  path_ = std::filesystem::temp_directory_path() / ("qv-fault-" + clean);
+  // A number of this run's own: two runs of the tests on one machine must not share a folder.
+  static const std::string run = std::to_string(std::random_device{}());
+  path_ = std::filesystem::temp_directory_path() / ("qv-fault-" + run + "-" + clean);
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
   old_ = std::filesystem::current_path();
@@ -176,13 +180,14 @@ void CheckNothingLost(Job job, const JobEnd& end, const sim::DeviceModel& model,
       break;
     }
     case Job::kBackup: {
-      const std::vector<uint8_t> now = FileBytes(kBackupName);
+      // The older file of that name survives, whatever happened; a backup that was done lies
+      // beside it under the next free name.
+      EXPECT_EQ(FileBytes(kBackupName), older_backup) << "the older file of that name";
       if (done) {
         std::vector<uint8_t> image(model.settings.begin() + kImageBaseAddress,
                                    model.settings.end());
-        EXPECT_EQ(now, EncodeSettingsFile(model.version, image));
-      } else {
-        EXPECT_EQ(now, older_backup) << "the older file of that name must survive";
+        EXPECT_EQ(FileBytes(NumberedName(kBackupName, 2)),
+                  EncodeSettingsFile(model.version, image));
       }
       // Nothing else in the folder: no temporary file left behind.
       size_t files = 0;
@@ -190,7 +195,7 @@ void CheckNothingLost(Job job, const JobEnd& end, const sim::DeviceModel& model,
         (void)e;
         ++files;
       }
-      EXPECT_EQ(files, 1u);
+      EXPECT_EQ(files, done ? 2u : 1u);
       EXPECT_TRUE(model.settings == original);
       break;
     }

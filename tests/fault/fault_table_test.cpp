@@ -1,7 +1,7 @@
 // One table of device faults against the three jobs, on the in-process simulated device and a
 // virtual clock. For every row and job: the message the user sees, how the job ends, the port
-// closed afterwards, nothing lost (an older backup file of the same name survives a failed
-// backup and no partial file is left; a failed restore stores no area after the failing one; a
+// closed afterwards, nothing lost (an older backup file of the same name survives every backup
+// and no partial file is left; a failed restore stores no area after the failing one; a
 // failed upload programs no page after the failing one and leaves the settings memory alone),
 // and every wait bounded.
 
@@ -276,11 +276,7 @@ TEST_P(FaultTable, EachJob) {
     EXPECT_FALSE(link.PortOpen);
     EXPECT_FALSE(dev.Line().is_open) << "port closed after the job";
     EXPECT_LE(dev.clock.NowMs(), TimeBound(job, dev.Model(), ui.processed));
-    if (job != Job::kBackup || expect.end != End::kDone) {
-      CheckNothingLost(job, end, dev.Model(), kOlderBackup);
-    } else {
-      CheckNothingLost(job, end, dev.Model(), {});
-    }
+    CheckNothingLost(job, end, dev.Model(), kOlderBackup);
 
     if (row.replug) {
       // The device comes back: after its re-plug time the next run finds it and finishes.

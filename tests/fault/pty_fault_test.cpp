@@ -125,9 +125,7 @@ TEST_P(PtyFaultTable, EachJob) {
       EXPECT_LT(cpu, 250) << "cpu " << cpu << " ms of " << wall << " ms";
     }
     pty.With([&](sim::SimDevice& d) {
-      CheckNothingLost(
-          job, end, d.Model(),
-          expect.end == End::kDone && job == Job::kBackup ? std::vector<uint8_t>{} : kOlderBackup);
+      CheckNothingLost(job, end, d.Model(), kOlderBackup);
       return 0;
     });
 

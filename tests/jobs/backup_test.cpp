@@ -74,14 +74,21 @@ TEST_F(Backup, StagesOfTheDialogInOrder) {
   EXPECT_EQ(ui.events.back(), "destroy(port open)");
 }
 
-TEST_F(Backup, SameMinuteReplacesTheFileAndAMidnightNameHasZeros) {
+TEST_F(Backup, SameMinuteNeverReplacesAnotherBackupAndAMidnightNameHasZeros) {
   ctx->local_time = [] { return LocalDateTime{2027, 1, 1, 0, 0, 0}; };
-  BackupSettings(*ctx);
-  Model().settings[40] ^= 0xFF;
-  BackupSettings(*ctx);
-  EXPECT_EQ(Files(), std::vector<std::string>{"2027_01_01_00_00.prmz"});
-  SettingsFile back = DecodeSettingsFile(ReadWholeFile(folder / "2027_01_01_00_00.prmz"));
-  EXPECT_EQ(back.image[8], Model().settings[40]);
+  const std::vector<std::string> names = {"2027_01_01_00_00.prmz", "2027_01_01_00_00_2.prmz",
+                                          "2027_01_01_00_00_3.prmz"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    Model().settings[40] = static_cast<uint8_t>(i);
+    JobResult result = BackupSettings(*ctx);
+    EXPECT_EQ(result.settings_file, std::filesystem::path(names[i]));
+    EXPECT_EQ(ui.Shown().back(), std::string("info:") + texts::kSavedToFile + names[i]);
+  }
+  EXPECT_EQ(Files(), names);
+  for (size_t i = 0; i < names.size(); ++i) {
+    SettingsFile back = DecodeSettingsFile(ReadWholeFile(folder / names[i]));
+    EXPECT_EQ(back.image[8], i) << names[i] << " holds its own device's settings";
+  }
 }
 
 TEST_F(Backup, FailedBlockReadLeavesNoFileAndTheOlderFileSurvives) {
@@ -102,29 +109,54 @@ TEST_F(Backup, FailedBlockReadLeavesNoFileAndTheOlderFileSurvives) {
   EXPECT_FALSE(guard.Busy());
 }
 
-TEST_F(Backup, WriteFailureNamesTheFileAndReasonAndLeavesNoTemporary) {
-  // A folder where the file should go: the rename fails and the folder stays as it was.
-  const std::string name = "2026_02_03_09_05.prmz";
-  std::filesystem::create_directory(folder / name);
-  try {
-    BackupSettings(*ctx);
-    ADD_FAILURE() << "no exception";
-  } catch (const Exception& e) {
-    std::string text = e.what();
-    EXPECT_EQ(text.rfind(std::string(texts::kCannotWriteFile) + name + ": ", 0), 0u) << text;
-    EXPECT_TRUE(e.Code());
+TEST_F(Backup, WriteFailureNamesTheFileAndReason) {
+  struct Case {
+    const char* name;
+    std::optional<std::filesystem::path> output;
+    std::string named;  // as the message names the file
+  };
+  // A named file where a folder of that name stands (the rename fails and the folder stays), and
+  // a dated name in a current folder that has been removed (Windows keeps the current folder
+  // from being removed).
+  std::filesystem::create_directory(folder / "taken.prmz");
+  std::vector<Case> cases = {
+      {"--output on a folder", folder / "taken.prmz", PathText(folder / "taken.prmz")},
+  };
+#ifndef _WIN32
+  cases.push_back({"dated name, folder gone", std::nullopt, "2026_02_03_09_05.prmz"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.output) {
+      std::filesystem::create_directory(folder / "gone");
+      std::filesystem::current_path(folder / "gone");
+      std::filesystem::remove(folder / "gone");
+    }
+    try {
+      BackupSettings(*ctx, c.output);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      std::string text = e.what();
+      EXPECT_EQ(text.rfind(std::string(texts::kCannotWriteFile) + c.named + ": ", 0), 0u) << text;
+      EXPECT_TRUE(e.Code());
+    }
+    EXPECT_TRUE(ui.Shown().empty());
+    EXPECT_FALSE(PortOpen());
   }
-  EXPECT_EQ(Files(), std::vector<std::string>{name});
-  EXPECT_TRUE(std::filesystem::is_directory(folder / name));
-  EXPECT_TRUE(ui.Shown().empty());
-  EXPECT_FALSE(PortOpen());
+  std::filesystem::current_path(folder);
+  EXPECT_EQ(Files(), std::vector<std::string>{"taken.prmz"}) << "no temporary file is left";
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.prmz"));
 }
 
-TEST_F(Backup, FrontEndMayNameTheFile) {
+TEST_F(Backup, FrontEndMayNameTheFileWhichIsReplacedAsAsked) {
   std::filesystem::path out = folder / "named.prmz";
-  EXPECT_EQ(BackupSettings(*ctx, out).outcome, JobOutcome::kDone);
+  ChooseFile("named.prmz", {'o', 'l', 'd'});
+  JobResult result = BackupSettings(*ctx, out);
+  EXPECT_EQ(result.outcome, JobOutcome::kDone);
+  EXPECT_EQ(result.settings_file, out);
   EXPECT_EQ(ui.Shown(), Events{std::string("info:") + texts::kSavedToFile + PathText(out)});
   EXPECT_EQ(std::filesystem::file_size(out), 4066u);
+  EXPECT_EQ(Files(), std::vector<std::string>{"named.prmz"});
 }
 
 }  // namespace

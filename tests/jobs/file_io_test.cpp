@@ -106,5 +106,40 @@ TEST(FileIo, WriteCheckLeavesTheFolderAsItWas) {
   EXPECT_EQ(ReadWholeFile(temp), (std::vector<uint8_t>{'t'}));
 }
 
+TEST(FileIo, NumberedNamesGoBeforeTheExtension) {
+  EXPECT_EQ(NumberedName("2026_02_03_09_05.prmz", 1), "2026_02_03_09_05.prmz");
+  EXPECT_EQ(NumberedName("2026_02_03_09_05.prmz", 2), "2026_02_03_09_05_2.prmz");
+  EXPECT_EQ(NumberedName(PathFromText("копии/настройки.prmz"), 12),
+            PathFromText("копии/настройки_12.prmz"));
+  EXPECT_EQ(NumberedName("noext", 3), "noext_3");
+}
+
+TEST(FileIo, AFreeNameNeverReplacesAFile) {
+  test::TempDir dir;
+  std::filesystem::path target = PathFromText(PathText(dir.path) + "/настройки.prmz");
+  std::vector<std::vector<uint8_t>> contents = {{'1'}, {'2'}, {'3'}};
+  std::vector<std::filesystem::path> written;
+  for (const auto& bytes : contents)
+    written.push_back(WriteFileUnderFreeName(target, bytes));
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0], target);
+  EXPECT_EQ(written[1], NumberedName(target, 2));
+  EXPECT_EQ(written[2], NumberedName(target, 3));
+  for (size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(ReadWholeFile(written[i]), contents[i]);
+  // A folder in the way of a name is passed over as a taken name; no temporary file stays.
+  std::filesystem::create_directory(NumberedName(target, 4));
+  EXPECT_EQ(WriteFileUnderFreeName(target, {'5'}), NumberedName(target, 5));
+  EXPECT_EQ(FilesIn(dir.path).size(), 5u);
+
+  auto [message, code] =
+      Raised([&] { WriteFileUnderFreeName(dir.path / "no folder" / "a.prmz", {1}); });
+  EXPECT_EQ(message.rfind(
+                texts::kCannotWriteFile + PathText(dir.path / "no folder" / "a.prmz") + ": ", 0),
+            0u)
+      << message;
+  EXPECT_TRUE(code);
+}
+
 }  // namespace
 }  // namespace qv

@@ -41,6 +41,13 @@ Events ScriptedJobUI::Shown() const {
   return out;
 }
 
+std::vector<uint8_t> RomFor(size_t pages) {
+  std::vector<uint8_t> rom(pages * 1024 + 7, 0x5A);
+  const uint8_t trailer[7] = {0x21, 0x05, 0x04, 0x00, 0x00, 0x01, 0x00};
+  std::copy(std::begin(trailer), std::end(trailer), rom.end() - 7);
+  return rom;
+}
+
 JobTest::JobTest() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string("qv-jobs-") + info->test_suite_name() + "-" + info->name();

@@ -79,6 +79,10 @@ class ScriptedJobUI final : public JobUI {
   TKV_RS* link = nullptr;                 // to record whether the port is open at destroy
 };
 
+// A firmware image of whole pages that the simulated device takes (type 0x21, version 0x0405,
+// loaded at 0x00010000): every byte 0x5A, then the trailer.
+std::vector<uint8_t> RomFor(size_t pages);
+
 // A fault rule: requests matching `command` (any when empty), from request number `from` on
 // (counting every frame), for `count` of them (0: all), get no reply.
 inline sim::FaultRule Silent(std::optional<uint8_t> command, uint32_t from = 1,

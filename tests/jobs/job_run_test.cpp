@@ -31,19 +31,11 @@ const NamedJob kJobs[] = {
     {"restore", [](JobContext& c) { return RestoreSettings(c); }},
 };
 
-// A .rom for the simulated device: one page and the trailer (type 0x21, version 0x0405).
-std::vector<uint8_t> OnePageRom() {
-  std::vector<uint8_t> rom(1024 + 7, 0x5A);
-  const uint8_t trailer[7] = {0x21, 0x05, 0x04, 0x00, 0x00, 0x01, 0x00};
-  std::copy(std::begin(trailer), std::end(trailer), rom.end() - 7);
-  return rom;
-}
-
 class JobRun : public test::JobTest {
  protected:
   // A file the job can use: a .rom for the upload, a backup of the device for the restore.
   void ChooseFileFor(const std::string& job) {
-    if (job == "upload") ChooseFile("image.rom", OnePageRom());
+    if (job == "upload") ChooseFile("image.rom", test::RomFor(1));
     if (job == "restore") {
       std::vector<uint8_t> image(Model().settings.begin() + 32, Model().settings.end());
       ChooseFile("saved.prmz", EncodeSettingsFile(Model().version, image));

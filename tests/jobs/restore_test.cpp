@@ -6,6 +6,7 @@
 #include "common/exception.h"
 #include "job_fixture.h"
 #include "jobs/job_texts.h"
+#include "jobs/restore_verify.h"
 #include "jobs/settings_backup.h"
 #include "jobs/settings_file.h"
 #include "jobs/settings_restore.h"
@@ -364,6 +365,81 @@ TEST_F(Restore, NoFileChosenEndsSilentlyAfterTheConnection) {
   EXPECT_EQ(ui.Shown(), Events{std::string("ask:") + texts::kReplugPrompt});
   EXPECT_EQ(Commands(), std::vector<uint8_t>{device::kIdentify});
   EXPECT_EQ(ui.events.back(), "destroy(port open)");
+  EXPECT_FALSE(PortOpen());
+}
+
+TEST(RestoreVerify, BlocksOfTheAreasAreThoseHoldingTheBytesSent) {
+  struct Case {
+    const char* name;
+    std::vector<AreaWrite> plan;
+    std::vector<uint16_t> blocks;
+  };
+  // AreaWrite: device start, stored length, image offset, bytes sent.
+  const Case cases[] = {
+      {"one area inside a block", {{64, 36, 0, 20}}, {2}},
+      {"an area over three blocks", {{80, 96, 0, 70}}, {2, 3, 4}},
+      {"the last byte sent ends a block", {{64, 60, 0, 32}}, {2}},
+      {"areas sharing a block, out of order", {{300, 60, 0, 10}, {256, 40, 0, 40}}, {8, 9}},
+      {"nothing sent", {{128, 0, 0, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BlocksOfAreas(c.plan), c.blocks) << c.name;
+  }
+}
+
+TEST_F(Restore, VerifyReadsTheAreasBackAfterTheLastStore) {
+  ASSERT_EQ(BackupSettings(*ctx).outcome, JobOutcome::kDone);
+  for (auto [start, length] : sim::DeviceModel::DefaultAreas()) {
+    std::fill_n(Model().settings.begin() + start, length, 0);
+  }
+  Model().ClearLog();
+  ui.events.clear();
+  ui.file = folder / "2026_02_03_09_05.prmz";
+
+  JobResult result = RestoreSettings(*ctx, RestoreOptions{.verify = true});
+  EXPECT_EQ(result.outcome, JobOutcome::kDone);
+  EXPECT_EQ(result.verified, true);
+  EXPECT_EQ(ui.Shown().back(), std::string("info:") + texts::kSettingsWritten);
+  // After the last StoreArea only ReadBlock, one per block that holds a written byte.
+  std::vector<uint8_t> commands = Commands();
+  auto last_store = std::find(commands.rbegin(), commands.rend(), device::kStoreArea).base();
+  std::vector<uint16_t> read_back;
+  for (const auto& r : Model().Requests(device::kReadBlock))
+    read_back.push_back(sim::Word(r.payload, 0));
+  read_back.erase(read_back.begin(), read_back.begin() + 3);  // the FAT
+  EXPECT_EQ(std::vector<uint8_t>(last_store, commands.end()),
+            std::vector<uint8_t>(read_back.size(), device::kReadBlock));
+  // Areas at 64+40, 128+100, 256+260, 768+68, each less its last 4 bytes.
+  EXPECT_EQ(read_back,
+            (std::vector<uint16_t>{2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25}));
+  auto checking = std::find(ui.events.begin(), ui.events.end(),
+                            std::string("label:") + texts::kCheckingSettings);
+  ASSERT_NE(checking, ui.events.end());
+  EXPECT_EQ(ui.Gauges().back(), 100);
+}
+
+TEST_F(Restore, VerifyNamesTheAreaItsAddressAndTheFirstByteThatDiffers) {
+  ASSERT_EQ(BackupSettings(*ctx).outcome, JobOutcome::kDone);
+  ui.events.clear();
+  ui.file = folder / "2026_02_03_09_05.prmz";
+  // Every area is stored with its byte 30 inverted; the first area (64, 36 bytes sent) shows it.
+  sim::FaultRule miswrite(sim::FaultKind::kMiswrite);
+  miswrite.command = device::kStoreArea;
+  miswrite.value = 30;
+  dev.device.Plan().Add(miswrite);
+  const uint8_t sent = Model().settings[64 + 30];
+
+  JobResult result = RestoreSettings(*ctx, RestoreOptions{.verify = true});
+  EXPECT_EQ(result.outcome, JobOutcome::kFailed);
+  EXPECT_EQ(result.verified, false);
+  char expected[256];
+  std::snprintf(expected, sizeof expected, texts::kVerifyMismatchFormat, 1u, 0x40u, 30u,
+                static_cast<unsigned>(sent), static_cast<unsigned>(sent ^ 0xFF));
+  EXPECT_EQ(ui.Shown().back(), std::string("error:") + expected);
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(),
+                       std::string("info:") + texts::kSettingsWritten),
+            0)
+      << "no success message";
   EXPECT_FALSE(PortOpen());
 }
 

@@ -18,6 +18,8 @@
 
 #include "common/ini_file.h"
 #include "jobs/job_texts.h"
+#include "link/device_commands.h"
+#include "link/link_texts.h"
 #include "platform/device_registry.h"
 #include "port/port_chooser.h"
 #include "qt_gauge.h"
@@ -302,6 +304,83 @@ TEST(QtMainWindow, ClosingWritesTheSettingsButNotWhileAJobRuns) {
   EXPECT_EQ(ini.ReadInteger("RS232", "Port", 0), 1);
   EXPECT_EQ(ini.ReadInteger("Common", "Auto", -1), 0);
   EXPECT_EQ(ini.ReadInteger("MainWindow", "State", -1), 0);
+}
+
+// A firmware image for the simulated device: one page and its trailer.
+std::filesystem::path WriteRom(const std::filesystem::path& folder) {
+  std::vector<uint8_t> rom(1024 + 7, 0x5A);
+  const uint8_t trailer[7] = {0x21, 0x05, 0x04, 0x00, 0x00, 0x01, 0x00};
+  std::copy(std::begin(trailer), std::end(trailer), rom.end() - 7);
+  std::filesystem::path path = folder / "прошивка.rom";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+  return path;
+}
+
+TEST(QtMainWindow, AnUploadFromItsButtonFirstSavesTheDevicesSettings) {
+  Desktop d;
+  d.window.show();
+  std::filesystem::path rom = WriteRom(d.dir);
+  d.window.SetFileHook([&](const TOpenDialogSpec&) { return rom; });
+  std::vector<std::string> labels;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* label = d.window.findChild<QLabel*>("ProgressLabel")) {
+      std::string text = label->text().toStdString();
+      if (labels.empty() || labels.back() != text) labels.push_back(text);
+    }
+  });
+  poll.start(0);
+  d.Find<QPushButton>("bLoadProg")->click();
+  poll.stop();
+  ASSERT_EQ(d.boxes.size(), 1u);
+  EXPECT_EQ(d.boxes[0].text, texts::kUploadDone) << "the closing message stays the system's";
+  std::filesystem::path copies = d.dir / "safety-copies";
+  std::vector<std::filesystem::path> written;
+  for (const auto& e : std::filesystem::directory_iterator(copies))
+    written.push_back(e.path());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(written[0]), 4066u);
+  EXPECT_EQ(d.device.Model().program_log.size(), 1u);
+  EXPECT_NE(std::find(labels.begin(), labels.end(), texts::kSavingSettings), labels.end())
+      << "the dialog showed the copy's stage";
+}
+
+// A settings store that does not answer: the question names the reason, and No leaves the
+// device as it was; SafetyCopy=0 in the ini file makes no copy and asks nothing.
+TEST(QtMainWindow, WhenNoCopyCanBeMadeTheUserDecides) {
+  Desktop d;
+  std::filesystem::path rom = WriteRom(d.dir);
+  d.window.SetFileHook([&](const TOpenDialogSpec&) { return rom; });
+  d.window.SetMessageHook([&](const qt::QtMainWindow::MessageBox& box) {
+    d.boxes.push_back(box);
+    return Messages::kNo;
+  });
+  d.device.device.Plan().Add(sim::FaultRule(sim::FaultKind::kSilent).For(device::kReadBlock));
+  d.window.show();
+  d.Find<QPushButton>("bLoadProg")->click();
+  ASSERT_EQ(d.boxes.size(), 1u);
+  EXPECT_EQ(d.boxes[0].kind, "ask");
+  EXPECT_EQ(d.boxes[0].caption, "Confirm");
+  EXPECT_EQ(d.boxes[0].text,
+            std::string(texts::kSafetyCopyFailed) + texts::kNoLink + texts::kGoOnWithoutSafetyCopy);
+  for (uint8_t cmd : d.device.Model().Commands()) {
+    EXPECT_TRUE(cmd == device::kIdentify || cmd == device::kReadBlock) << int(cmd);
+  }
+  EXPECT_TRUE(d.device.Model().program_log.empty());
+  EXPECT_TRUE(d.window.close());
+
+  // Turned off by hand in the ini file, which the window's own write at close keeps.
+  TIniFile(d.dir / "quorvane.ini").WriteString("Common", "SafetyCopy", "0");
+  Desktop again(d.executable);
+  again.window.SetFileHook([&](const TOpenDialogSpec&) { return rom; });
+  again.window.show();
+  again.Find<QPushButton>("bLoadProg")->click();
+  ASSERT_EQ(again.boxes.size(), 1u);
+  EXPECT_EQ(again.boxes[0].text, texts::kUploadDone);
+  EXPECT_EQ(again.device.Model().CountOf(device::kReadBlock), 1u) << "only the closing read";
+  EXPECT_TRUE(again.window.close());
+  EXPECT_EQ(TIniFile(d.dir / "quorvane.ini").ReadString("Common", "SafetyCopy", ""), "0");
 }
 
 // Installed in /usr/bin, the program keeps its ini file in the user's config folder and backs up

@@ -79,6 +79,31 @@ TEST(MainForm, AutoKeySwitchesTheSearchAndThePortButton) {
   }
 }
 
+// SafetyCopy=0 in [Common] turns the upload's safety copy off; the program never writes the key,
+// and it survives the window's write-back at close with every other key it does not know.
+TEST(MainForm, SafetyCopyKeyAndUnknownKeysSurviveTheClose) {
+  struct Case {
+    const char* value;  // null: no key
+    bool safety_copy;
+  };
+  const Case cases[] = {{nullptr, true}, {"0", false}, {"1", true}};
+  for (const auto& c : cases) {
+    Window w;
+    std::string ini = "[Common]\r\nAuto=0\r\n";
+    if (c.value) ini += std::string("SafetyCopy=") + c.value + "\r\n";
+    ini += "TraceFolder=C:\\traces\r\n[Support]\r\nTicket=4711\r\n";
+    WriteBytes(w.Ini(), ini);
+    w.Show();
+    std::string name = c.value ? c.value : "(missing)";
+    EXPECT_EQ(w.form.SafetyCopy, c.safety_copy) << name;
+    w.Close();
+    TIniFile after(w.Ini());
+    EXPECT_EQ(after.ReadString("Common", "SafetyCopy", "(missing)"), name) << name;
+    EXPECT_EQ(after.ReadString("Common", "TraceFolder", ""), "C:\\traces") << name;
+    EXPECT_EQ(after.ReadString("Support", "Ticket", ""), "4711") << name;
+  }
+}
+
 TEST(MainForm, StoredPlacementIsRestored) {
   Window w;
   WriteBytes(w.Ini(), "[MainWindow]\r\nState=2\r\nLeft=-50\r\nTop=-50\r\n");

@@ -179,5 +179,65 @@ TEST(DeviceModel, ClosingSequenceStoresTheHeadWithoutBeginArea) {
   EXPECT_EQ(m.Requests(4).at(0).payload.size(), 24u);
 }
 
+TEST(DeviceModel, FactorySettingsResetTheBytesARestoreWritesBack) {
+  DeviceModel::Settings before = DeviceModel::DefaultSettings();
+  before[16] = 0x00;  // the reset marker in the head of block 0
+  before[17] = 0x55;
+  before[18] = 0xFF;
+  before[19] = 0xAA;
+  DeviceModel::Settings after = DeviceModel::FactorySettings(before);
+  const DeviceModel::Settings defaults = DeviceModel::DefaultSettings();
+  std::vector<bool> in_area(4096, false);
+  for (auto [start, length] : DeviceModel::DefaultAreas()) {
+    for (size_t a = start; a < start + length - 4u; ++a)
+      in_area[a] = true;
+  }
+  for (size_t a = 0; a < 4096; ++a) {
+    if (in_area[a]) {
+      ASSERT_EQ(after[a], DeviceModel::kFactoryByte) << a;
+      continue;
+    }
+    if (a >= 16 && a < 20) {
+      ASSERT_EQ(after[a], defaults[a]) << "the head record is the factory's: " << a;
+    } else {
+      ASSERT_EQ(after[a], before[a]) << "serial text, FAT, area tails and the rest stay: " << a;
+    }
+  }
+}
+
+TEST(DeviceModel, OnlyAFinishedUploadWithTheMarkerResetsTheSettingsAtTheNextStart) {
+  struct Case {
+    const char* name;
+    bool marker;
+    bool finished;
+    bool reset;
+  };
+  const Case cases[] = {
+      {"marker stored, upload finished", true, true, true},
+      {"upload finished without the marker", false, true, false},
+      {"marker stored, upload not finished", true, false, false},
+  };
+  for (const Case& c : cases) {
+    DeviceModel m;
+    m.settings[70] = 0x42;  // in area 1 (64, 40 bytes), a byte a user has set
+    if (c.marker) {
+      std::vector<uint8_t> head(m.settings.begin(), m.settings.begin() + 20);
+      std::copy(device::reset_marker::kBytes.begin(), device::reset_marker::kBytes.end(),
+                head.begin() + 16);
+      ASSERT_TRUE(Send(m, Request(4, Concat({0, 0, 20, 0}, head))));
+      ASSERT_TRUE(Send(m, Request(7, {0, 0, 20, 0})));
+    }
+    if (c.finished) {
+      ASSERT_TRUE(Send(m, Request(6)));
+    }
+    EXPECT_EQ(m.settings[70], 0x42) << c.name << ": nothing changes before the re-plug";
+    m.PowerUp();
+    EXPECT_EQ(m.settings[70], c.reset ? DeviceModel::kFactoryByte : 0x42) << c.name;
+    m.settings[70] = 0x42;
+    m.PowerUp();
+    EXPECT_EQ(m.settings[70], 0x42) << c.name << ": once only";
+  }
+}
+
 }  // namespace
 }  // namespace qv::sim

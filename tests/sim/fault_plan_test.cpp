@@ -175,6 +175,8 @@ TEST(FaultPlan, ParsesTheTextFormAndRefusesBadSpecs) {
       {"short", "short:from=1,length=5"},
       {"surplus", "surplus:from=1,bytes=3"},
       {"truncate:keep=7", "truncate:from=1,keep=7"},
+      {"miswrite", "miswrite:from=1,cmd=7,at=0"},
+      {"miswrite:at=30,count=1", "miswrite:from=1,count=1,cmd=7,at=30"},
   };
   for (const auto& [rule_text, described] : good) {
     SCOPED_TRACE(rule_text);
@@ -185,10 +187,10 @@ TEST(FaultPlan, ParsesTheTextFormAndRefusesBadSpecs) {
     EXPECT_EQ(FaultPlan::Describe(plan.rules[0]), described);
   }
   const std::vector<std::string> bad = {
-      "bogus",          "truncate",       "delay",          "short:length=6",
-      "delay:keep=3",   "silent:from=0",  "silent:cmd=256", "silent:from=",
-      "silent:from=3,", "silent:from=3x", "silent:=3",      "status:flags=256",
-      "status:times=0", "status:from=2",  "busy:count=-1",  "silent:cmd=0x",
+      "bogus",         "truncate",         "delay",          "short:length=6", "delay:keep=3",
+      "silent:from=0", "silent:cmd=256",   "silent:from=",   "silent:from=3,", "silent:from=3x",
+      "silent:=3",     "status:flags=256", "status:times=0", "status:from=2",  "busy:count=-1",
+      "silent:cmd=0x", "miswrite:keep=1",
   };
   for (const std::string& rule_text : bad) {
     SCOPED_TRACE(rule_text);
@@ -199,6 +201,34 @@ TEST(FaultPlan, ParsesTheTextFormAndRefusesBadSpecs) {
     EXPECT_TRUE(plan.rules.empty());
     EXPECT_TRUE(plan.program_statuses.empty());
   }
+}
+
+// A miswrite stores one byte of an area wrong and answers like any store; other requests and
+// an area too short for the byte are left alone.
+TEST(FaultPlan, MiswriteStoresOneByteOfTheAreaWrong) {
+  SimDevice device;
+  std::string error;
+  ASSERT_TRUE(device.Plan().Parse("miswrite:at=5", error)) << error;
+  const DeviceModel::Settings before = device.Model().settings;
+  WireReply reply;
+  auto send = [&](const std::vector<uint8_t>& frame) {
+    device.Respond(frame.data(), frame.size(), reply);
+    return reply.bytes;
+  };
+  std::vector<uint8_t> chunk = {0, 0, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_FALSE(send(Request(12, {0x40, 0, 8, 0})).empty());
+  ASSERT_FALSE(send(Request(4, chunk)).empty());
+  EXPECT_EQ(send(Request(7, {0x40, 0, 8, 0})), test::MakeReply(7)) << "answers as usual";
+  for (size_t a = 0x40; a < 0x48; ++a) {
+    uint8_t sent = static_cast<uint8_t>(a - 0x40 + 1);
+    EXPECT_EQ(device.Model().settings[a], a == 0x45 ? sent ^ 0xFF : sent) << a;
+  }
+  // A store of 4 bytes has no byte 5: stored right.
+  ASSERT_FALSE(send(Request(12, {0x80, 0, 4, 0})).empty());
+  ASSERT_FALSE(send(Request(4, {0, 0, 4, 0, 9, 9, 9, 9})).empty());
+  ASSERT_FALSE(send(Request(7, {0x80, 0, 4, 0})).empty());
+  EXPECT_EQ(device.Model().settings[0x80 + 3], 9);
+  EXPECT_EQ(device.Model().settings[0x85], before[0x85]);
 }
 
 }  // namespace

@@ -11,17 +11,44 @@ namespace {
 // The longest time-out accepted, about 24 days, so that the millisecond value stays in 31 bits.
 constexpr int64_t kMaxTimeoutMs = int64_t{2'000'000'000};
 
-struct CommandName {
-  std::string_view name;
-  Command command;
-  size_t files;  // positional arguments the command takes
+// The options that belong to some commands only.
+enum CommandOption : unsigned {
+  kOutputOption = 1u << 0,
+  kYesOption = 1u << 1,
+  kWaitReplugOption = 1u << 2,
+  kSettleOption = 1u << 3,
+  kNoSafetyCopyOption = 1u << 4,
+  kVerifyOption = 1u << 5,
 };
 
-constexpr CommandName kCommands[] = {
-    {"identify", Command::kIdentify, 0}, {"ports", Command::kPorts, 0},
-    {"backup", Command::kBackup, 0},     {"upload", Command::kUpload, 1},
-    {"restore", Command::kRestore, 1},   {"info", Command::kInfo, 1},
+struct CommandSyntax {
+  std::string_view name;
+  Command command;
+  size_t files;      // positional arguments the command takes
+  unsigned options;  // the CommandOptions it takes
 };
+
+constexpr CommandSyntax kCommands[] = {
+    {"identify", Command::kIdentify, 0, 0},
+    {"ports", Command::kPorts, 0, 0},
+    {"backup", Command::kBackup, 0, kOutputOption},
+    {"upload", Command::kUpload, 1, kNoSafetyCopyOption},
+    {"restore", Command::kRestore, 1,
+     kYesOption | kWaitReplugOption | kSettleOption | kVerifyOption},
+    {"info", Command::kInfo, 1, 0},
+    {"service", Command::kService, 1, kOutputOption | kSettleOption},
+};
+
+// "backup and service": the commands that take the option.
+std::string CommandsTaking(unsigned option) {
+  std::string names;
+  for (const auto& c : kCommands) {
+    if (!(c.options & option)) continue;
+    if (!names.empty()) names += " and ";
+    names += c.name;
+  }
+  return names;
+}
 
 std::optional<int> ParsePortNumber(std::string_view text) {
   auto name = platform::ParsePortName(text);
@@ -75,7 +102,13 @@ class Parser {
       if (help_) return ShowHelp{};
       if (version_) return ShowVersion{};
     }
-    if (failed_) return UsageError{problem_, options_.json};
+    if (failed_) {
+      // The rest of the line is not read, but --json on it still asks for the answer as JSON.
+      for (; index_ < args_.size() && args_[index_] != "--"; ++index_) {
+        if (args_[index_] == "--json") options_.json = true;
+      }
+      return UsageError{problem_, options_.json};
+    }
     ParseResult result = Finish();
     if (auto* error = std::get_if<UsageError>(&result)) error->json = options_.json;
     return result;
@@ -156,10 +189,14 @@ class Parser {
       Flag(output_given_, text);
       if (auto v = Value(text, inline_value)) {
         if (v->empty()) Fail("option --output needs a file name");
-        options_.file = *v;
+        options_.output = *v;
       }
     } else if (text == "--yes") {
       Flag(options_.assume_yes, text);
+    } else if (text == "--no-safety-copy") {
+      Flag(options_.no_safety_copy, text);
+    } else if (text == "--verify") {
+      Flag(options_.verify, text);
     } else if (text == "--trace") {
       Flag(trace_given_, text);
       if (auto v = Value(text, inline_value)) {
@@ -184,7 +221,7 @@ class Parser {
 
   ParseResult Finish() {
     if (positional_.empty()) return UsageError{"no command given"};
-    const CommandName* found = nullptr;
+    const CommandSyntax* found = nullptr;
     for (const auto& c : kCommands) {
       if (c.name == positional_[0]) found = &c;
     }
@@ -197,19 +234,29 @@ class Parser {
                         std::string(found->name)};
     }
     if (found->files == 1) options_.file = positional_[1];
-    if (output_given_ && options_.command != Command::kBackup) {
-      return UsageError{"option --output belongs to backup"};
-    }
-    if (options_.assume_yes && options_.command != Command::kRestore) {
-      return UsageError{"option --yes belongs to restore"};
-    }
-    if (options_.wait_replug && options_.command != Command::kRestore) {
-      return UsageError{"option --wait-replug belongs to restore"};
+    struct Use {
+      const char* name;
+      CommandOption option;
+      bool given;
+    };
+    const Use uses[] = {
+        {"--output", kOutputOption, output_given_},
+        {"--yes", kYesOption, options_.assume_yes},
+        {"--wait-replug", kWaitReplugOption, options_.wait_replug},
+        {"--settle", kSettleOption, settle_given_},
+        {"--no-safety-copy", kNoSafetyCopyOption, options_.no_safety_copy},
+        {"--verify", kVerifyOption, options_.verify},
+    };
+    for (const Use& use : uses) {
+      if (use.given && !(found->options & use.option)) {
+        return UsageError{"option " + std::string(use.name) + " belongs to " +
+                          CommandsTaking(use.option)};
+      }
     }
     if (options_.wait_replug && options_.assume_yes) {
       return UsageError{"options --yes and --wait-replug exclude each other"};
     }
-    if (settle_given_ && !options_.wait_replug) {
+    if (settle_given_ && options_.command == Command::kRestore && !options_.wait_replug) {
       return UsageError{"option --settle belongs to --wait-replug"};
     }
     return options_;
@@ -253,17 +300,25 @@ const char* UsageText() {
          "version=0x0405\n"
          "  backup [--output FILE]    save the device's settings (default name: "
          "YYYY_MM_DD_hh_mm.prmz\n"
-         "                            in the current folder)\n"
-         "  upload FILE.rom           upload a firmware image\n"
-         "  restore FILE.prmz [--yes] write saved settings back; without --yes asks to re-plug "
+         "                            in the current folder; _2, _3, ... when it is taken)\n"
+         "  upload FILE.rom [--no-safety-copy]\n"
+         "                            upload a firmware image; first the device's settings are "
+         "saved\n"
+         "                            in the folder of safety copies (the newest 20 are kept)\n"
+         "  restore FILE.prmz [--yes] [--verify]\n"
+         "                            write saved settings back; without --yes asks to re-plug "
          "the\n"
-         "                            device first (needs a terminal)\n"
-         "  restore FILE.prmz --wait-replug [--settle S]\n"
+         "                            device first (needs a terminal); --verify reads them back\n"
+         "  restore FILE.prmz --wait-replug [--settle S] [--verify]\n"
          "                            instead of asking, wait until the device is unplugged and "
          "plugged\n"
          "                            back in, then S seconds more (default 10); no terminal "
          "needed;\n"
          "                            the wait ends after --connect-timeout (exit 1)\n"
+         "  service FILE.rom [--output FILE] [--settle S]\n"
+         "                            back up the settings, upload the firmware, wait for the "
+         "device\n"
+         "                            to be re-plugged, restore the backup and read it back\n"
          "  info FILE                 show a .rom's trailer and page count, or a .prmz's version "
          "word\n"
          "                            and area table\n"
@@ -277,7 +332,7 @@ const char* UsageText() {
          "  --port N                  COMn (1..99) through the port table\n"
          "  --auto                    find the device's port automatically (the default)\n"
          "  --connect-timeout S       keep trying to reach the device for S seconds (default 30;\n"
-         "                            0: until Ctrl-C)\n"
+         "                            0: until Ctrl-C); also the limit of a re-plug wait\n"
          "  --trace FILE              write a line per wire event to FILE (docs/trace.md)\n"
          "  --json                    print one JSON object on stdout at the end; texts that "
          "would\n"

@@ -23,7 +23,7 @@ enum class PortChoice {
   kNumber,  // --port N: COMn through the port table
 };
 
-enum class Command { kIdentify, kPorts, kBackup, kUpload, kRestore, kInfo };
+enum class Command { kIdentify, kPorts, kBackup, kUpload, kRestore, kInfo, kService };
 
 struct Options {
   PortChoice port_choice = PortChoice::kAuto;
@@ -33,13 +33,17 @@ struct Options {
   int64_t connect_timeout_ms = 30000;
 
   Command command = Command::kIdentify;
-  std::string file;         // upload, restore, info: the file; backup: --output (may be empty)
+  std::string file;         // upload, restore, info, service: the file named
+  std::string output;       // backup and service --output: the backup's file; empty: by the naming
+                            // rule
   bool assume_yes = false;  // restore --yes
+  bool no_safety_copy = false;  // upload --no-safety-copy
+  bool verify = false;          // restore --verify
 
   std::string trace_file;  // --trace: the wire trace's file; empty: no trace
   bool json = false;       // --json: one JSON object on stdout at the end
-  // restore --wait-replug: watch for the device to be re-plugged instead of asking; --settle:
-  // the pause after it is back, in milliseconds.
+  // restore --wait-replug: watch for the device to be re-plugged instead of asking; --settle
+  // (also of service): the pause after it is back, in milliseconds.
   bool wait_replug = false;
   int64_t settle_ms = 10000;
 };
@@ -55,7 +59,8 @@ struct UsageError {
 using ParseResult = std::variant<Options, ShowHelp, ShowVersion, UsageError>;
 
 // Parses the arguments after the program name. Pure: it opens, reads and prints nothing.
-// Global options may stand before or after the command; "--" ends the options.
+// Global options may stand before or after the command; "--" ends the options. A line that is
+// refused asks for its answer as JSON when --json stands anywhere on it before "--".
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // The command's name on the command line: "identify", "backup", ...

@@ -8,7 +8,8 @@
 #include <ostream>
 
 #include "apps/cli/cli_options.h"
-#include "apps/cli/connection_cancel.h"
+#include "jobs/job_ui.h"
+#include "platform/app_folders.h"
 
 namespace qv {
 class TraceWriter;
@@ -36,8 +37,11 @@ struct Environment {
   std::filesystem::path ini_path;
   // This system's list of the device's USB entries; null when the build has no device discovery.
   std::function<std::unique_ptr<platform::DeviceRegistry>()> make_registry;
-  // Told when a job enters or leaves the phase in which it writes to the device.
-  std::function<void(Phase)> on_phase;
+  // Told whenever a job enters another phase (for what Ctrl-C does: StopsAtOnce).
+  std::function<void(JobPhase)> on_phase;
+  // Where an upload keeps its safety copies: the desktop program's folder of them, so that all
+  // of them lie in one place and are trimmed together.
+  std::filesystem::path safety_copies = platform::kSafetyCopiesFolderName;
 
   // Set by RunCommand for the run of one command: the wire trace (--trace) and the result that
   // --json prints; null when not asked for.

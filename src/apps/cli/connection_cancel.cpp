@@ -2,27 +2,15 @@
 
 namespace qv::cli {
 
-void ConnectionCancel::Enter(Phase phase) {
-  if (phase_ == Phase::kConnecting) {
+void ConnectionCancel::Enter(JobPhase phase) {
+  if (phase == phase_) return;
+  if (phase_ == JobPhase::kConnecting) {
     if (Interrupted()) interrupted_while_connecting_ = true;
     if (TimedOut()) timed_out_while_connecting_ = true;
   }
-  if (phase == phase_) return;
+  if (phase == JobPhase::kConnecting) deadline_ = clock_.NowMs() + timeout_ms_;
   phase_ = phase;
   if (listener_) listener_(phase);
-}
-
-void ConnectionCancel::BeginConnecting() {
-  deadline_ = clock_.NowMs() + timeout_ms_;
-  Enter(Phase::kConnecting);
-}
-
-void ConnectionCancel::BeginWorking() {
-  Enter(Phase::kWorking);
-}
-
-void ConnectionCancel::Finish() {
-  Enter(Phase::kIdle);
 }
 
 bool ConnectionCancel::TimedOut() const {

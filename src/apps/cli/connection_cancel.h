@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <functional>
 
+#include "jobs/job_ui.h"
 #include "platform/clock.h"
 
 namespace qv::cli {
 
-// The phases of a command that talks to the device, as the progress dialog shows them.
-enum class Phase {
-  kIdle,        // no progress dialog: before the job shows it, or after it is gone
-  kConnecting,  // the Cancel button is visible: Ctrl-C or the time limit stops the job
-  kWorking,     // the device has answered and the job works on it: it is not cut off half-way
-};
+// Whether a first Ctrl-C stops the command at once while a job is in this phase. It does, except
+// while the job works on the device: a half-written device is worse than a slow one. There the
+// first press is remembered and the command stops when that work is done (a single job: when it
+// ends; the service cycle: at the end of its stage), and a second press ends the program at once.
+constexpr bool StopsAtOnce(JobPhase phase) {
+  return phase != JobPhase::kOnDevice;
+}
 
 // When the connection phase of a command must stop: on Ctrl-C, or when --connect-timeout has
 // run out.
@@ -23,18 +25,15 @@ class ConnectionCancel {
   ConnectionCancel(platform::Clock& clock, const std::atomic<bool>& interrupted, int64_t timeout_ms)
       : clock_(clock), interrupted_(interrupted), timeout_ms_(timeout_ms) {}
 
-  // The connection phase begins: the time limit counts from now.
-  void BeginConnecting();
-  // The device has answered. A Ctrl-C that came before stays seen; later ones are not.
-  void BeginWorking();
-  // The progress dialog is gone.
-  void Finish();
+  // The job enters a phase, as it says itself (JobUI::EnterPhase). Entering the connecting phase
+  // starts the time limit; leaving it, a Ctrl-C or a time-out that came before stays seen.
+  void Enter(JobPhase phase);
 
   // Told of every change of phase.
-  void SetPhaseListener(std::function<void(Phase)> listener) { listener_ = std::move(listener); }
+  void SetPhaseListener(std::function<void(JobPhase)> listener) { listener_ = std::move(listener); }
 
-  Phase CurrentPhase() const { return phase_; }
-  bool Connecting() const { return phase_ == Phase::kConnecting; }
+  JobPhase CurrentPhase() const { return phase_; }
+  bool Connecting() const { return phase_ == JobPhase::kConnecting; }
   bool Interrupted() const { return interrupted_.load(); }
   bool TimedOut() const;
   // Whether the job should stop: while connecting on Ctrl-C or time-out; after that only when
@@ -44,16 +43,14 @@ class ConnectionCancel {
   bool RanOutOfTime() const { return timed_out_while_connecting_ || TimedOut(); }
 
  private:
-  void Enter(Phase phase);
-
   platform::Clock& clock_;
   const std::atomic<bool>& interrupted_;
   int64_t timeout_ms_;
   int64_t deadline_ = 0;
-  Phase phase_ = Phase::kIdle;
+  JobPhase phase_ = JobPhase::kIdle;
   bool interrupted_while_connecting_ = false;
   bool timed_out_while_connecting_ = false;
-  std::function<void(Phase)> listener_;
+  std::function<void(JobPhase)> listener_;
 };
 
 // The clock that the link and the jobs use: the system clock, except that a sleep during the

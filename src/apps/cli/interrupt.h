@@ -11,8 +11,9 @@ const std::atomic<bool>& InterruptFlag();
 // read, so that the terminal question of the restore ends on Ctrl-C too.
 void InstallInterruptHandler();
 
-// Once the job writes to the device Ctrl-C no longer stops it: the first press only says so on
-// stderr, and a second one ends the program at once.
+// While a job works on the device Ctrl-C does not stop it at once: the first press sets the flag
+// (the command stops when that work is done) and says so on stderr, and a second one ends the
+// program at once.
 void SetInterruptible(bool interruptible);
 
 // Whether the file descriptor (0 stdin, 1 stdout, 2 stderr) is a terminal.

@@ -14,8 +14,8 @@ std::atomic<bool> g_interruptible{true};
 std::atomic<int> g_late_presses{0};
 
 constexpr char kNotNow[] =
-    "\nquorvane-cli: the job is working on the device and cannot be interrupted now; press "
-    "Ctrl-C again to stop at once.\n";
+    "\nquorvane-cli: the job is working on the device and is not cut off halfway; the command "
+    "stops when this work is done. Press Ctrl-C again to stop at once.\n";
 
 void OnInterrupt(int) {
   if (g_interruptible.load()) {
@@ -23,6 +23,8 @@ void OnInterrupt(int) {
     return;
   }
   if (g_late_presses.fetch_add(1) == 0) {
+    // Remembered: the command stops when the work at hand is done.
+    g_interrupted.store(true);
     (void)::write(2, kNotNow, sizeof kNotNow - 1);
     return;
   }

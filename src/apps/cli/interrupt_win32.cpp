@@ -17,8 +17,8 @@ std::atomic<int> g_late_presses{0};
 constexpr UINT kInterruptedStatus = 130;
 
 constexpr char kNotNow[] =
-    "\nquorvane-cli: the job is working on the device and cannot be interrupted now; press "
-    "Ctrl-C again to stop at once.\n";
+    "\nquorvane-cli: the job is working on the device and is not cut off halfway; the command "
+    "stops when this work is done. Press Ctrl-C again to stop at once.\n";
 
 // Runs on a thread of its own that the console starts for each press.
 BOOL WINAPI OnControl(DWORD event) {
@@ -28,6 +28,8 @@ BOOL WINAPI OnControl(DWORD event) {
     return TRUE;
   }
   if (g_late_presses.fetch_add(1) == 0) {
+    // Remembered: the command stops when the work at hand is done.
+    g_interrupted.store(true);
     DWORD written = 0;
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), kNotNow, sizeof kNotNow - 1, &written, nullptr);
     return TRUE;

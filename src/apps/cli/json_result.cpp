@@ -45,6 +45,16 @@ json Auto(const AutoPick& pick) {
   return nullptr;
 }
 
+json Stages(const std::vector<CommandResult::Stage>& stages) {
+  json list = json::array();
+  for (const auto& s : stages) {
+    list.push_back({{"stage", s.name},
+                    {"outcome", s.outcome},
+                    {"message", s.message ? json(*s.message) : json(nullptr)}});
+  }
+  return list;
+}
+
 // Texts from outside (file names, friendly names, messages) may hold bytes that are not UTF-8;
 // they are replaced rather than refused, so the object is always written.
 std::string Dump(const json& object) {
@@ -94,6 +104,11 @@ json ResultObject(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
     out["version"] = r.device->version;
   }
   if (r.file) out["file"] = *r.file;
+  if (r.safety_copy) out["safety_copy"] = *r.safety_copy;
+  if (r.verified) out["verified"] = *r.verified;
+  if (r.stages) out["stages"] = Stages(*r.stages);
+  if (r.stopped_at) out["stopped_at"] = *r.stopped_at;
+  if (r.finish) out["finish"] = *r.finish;
   if (r.ports) {
     out["ports"] = Ports(*r.ports);
     out["auto"] = Auto(r.ports->pick);

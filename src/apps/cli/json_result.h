@@ -23,6 +23,18 @@ struct CommandResult {
   std::optional<FirmwareFacts> firmware;   // info of a .rom (all of it), upload (its pages)
   std::optional<SettingsFacts> settings;   // info of a .prmz (all of it), restore (its areas)
   std::optional<PortsReport> ports;
+  std::optional<std::string> safety_copy;  // upload: the copy of the settings made before it
+  std::optional<bool> verified;            // restore --verify, service: the read-back's verdict
+  // service: one result per stage that ran, the stage it stopped at, and the command line that
+  // finishes the work by hand from there.
+  struct Stage {
+    std::string name;     // "backup", "upload", "replug", "restore", "verify"
+    std::string outcome;  // "done", "failed", "cancelled", "refused", "not_found", "busy"
+    std::optional<std::string> message;
+  };
+  std::optional<std::vector<Stage>> stages;
+  std::optional<std::string> stopped_at;
+  std::optional<std::string> finish;
   std::optional<std::string> message;  // the last of the system's own texts shown
   std::optional<std::string> problem;  // the CLI's own line about a failure, without its prefix
 };

@@ -7,6 +7,7 @@
 
 #include "apps/cli/cli_options.h"
 #include "apps/cli/commands.h"
+#include "apps/cli/connection_cancel.h"
 #include "apps/cli/interrupt.h"
 #include "common/ini_file.h"
 #include "platform/app_folders.h"
@@ -22,11 +23,13 @@
 
 namespace {
 
-// The main program's ini file, "quorvane.ini": beside this executable, or in the user's folder
-// for it when the programs are installed (AppFoldersFor says which).
-std::filesystem::path MainProgramIni() {
-  const std::filesystem::path name = "quorvane.ini";
-  return qv::platform::AppFoldersFor(qv::platform::ExecutablePath(), name).settings / name;
+// The name of the main program's ini file.
+const std::filesystem::path kIniName = "quorvane.ini";
+
+// The main program's folders: its ini file beside this executable, or in the user's folder for it
+// when the programs are installed (AppFoldersFor says which), and its safety copies.
+qv::platform::AppFolders MainProgramFolders() {
+  return qv::platform::AppFoldersFor(qv::platform::ExecutablePath(), kIniName);
 }
 
 // The device's USB entries, their COMn numbers through the same port table as the ports.
@@ -56,7 +59,8 @@ int main(int argc, char** argv) {
     return ReportUsageError(*error, std::cout, std::cerr);
   }
 
-  std::filesystem::path ini_path = MainProgramIni();
+  qv::platform::AppFolders folders = MainProgramFolders();
+  std::filesystem::path ini_path = folders.settings / kIniName;
   Environment env{std::cout,
                   std::cerr,
                   std::cin,
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
                   InterruptFlag(),
                   ini_path,
                   [&ini_path] { return MakeRegistry(ini_path); },
-                  [](Phase phase) { SetInterruptible(phase != Phase::kWorking); }};
+                  [](qv::JobPhase phase) { SetInterruptible(StopsAtOnce(phase)); },
+                  folders.safety_copies};
   return RunCommand(std::get<Options>(parsed), env);
 }

@@ -1,13 +1,10 @@
 #include "apps/cli/ports_listing.h"
 
-#include "apps/cli/quiet_messages.h"
 #include "common/exception.h"
-#include "link/KV_RS232.h"
 #include "platform/device_registry.h"
-#include "platform/message_pump.h"
 #include "platform/port_name.h"
 #include "platform/serial_port.h"
-#include "shell/device_discovery.h"
+#include "shell/device_look.h"
 #include "shell/friendly_name.h"
 
 namespace qv::cli {
@@ -57,23 +54,17 @@ std::string Field(const std::string& text) {
 
 AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceRegistry& registry,
                            platform::Clock& clock, HeldPorts held) {
-  // The search's own messages are not shown: its result is the pick.
-  QuietMessages quiet;
-  platform::NullMessagePump pump;
-  TKV_RS link(serial, quiet, clock, pump);
-  std::vector<std::string> instances;
   AutoPick pick;
   try {
-    if (FindDevicePort(true, link, registry, instances, held)) {
+    if (auto n = FindDevicePortQuietly(serial, registry, clock, held)) {
       pick.kind = AutoPick::Kind::kPort;
-      pick.number = link.PortNumber;
-      pick.path = serial.DevicePath(link.PortNumber);
+      pick.number = *n;
+      pick.path = serial.DevicePath(*n);
     }
   } catch (const Exception& e) {
     pick.kind = AutoPick::Kind::kError;
     pick.reason = e.what();
   }
-  link.SetActive(false);
   return pick;
 }
 

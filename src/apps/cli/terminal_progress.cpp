@@ -64,13 +64,10 @@ void ProgressStream::Break() {
 TerminalProgress::TerminalProgress(ProgressStream& stream, ConnectionCancel& cancel,
                                    std::function<void(const std::string&)> on_stage)
     : stream_(stream), cancel_(cancel), on_stage_(std::move(on_stage)) {
-  // The dialog opens with its Cancel button visible: the connection phase begins.
   stream_.Reset();
-  cancel_.BeginConnecting();
 }
 
 TerminalProgress::~TerminalProgress() {
-  cancel_.Finish();
   stream_.Break();
 }
 
@@ -101,9 +98,9 @@ void TerminalProgress::ShowGauge(bool visible) {
   if (!connecting_held_) stream_.Show(state_);
 }
 
-void TerminalProgress::ShowCancel(bool visible) {
-  if (visible && !cancel_.Connecting()) cancel_.BeginConnecting();
-  if (!visible) cancel_.BeginWorking();
+void TerminalProgress::ShowCancel(bool) {
+  // Ctrl-C is the Cancel button, and when it stops a job is decided by the job's phase, which
+  // the job says itself (ConnectionCancel::Enter): not by the button's visibility.
 }
 
 bool TerminalProgress::Cancelled() const {

@@ -48,7 +48,7 @@ class ProgressStream {
 };
 
 // The progress dialog of a job on the terminal. Cancel is Ctrl-C (or the connection time-out)
-// while the Cancel button would be visible.
+// while the job is connecting, as the phases it enters say (StopsAtOnce).
 //
 // The connection stage "Не могу подключиться к МК..." is held back until the device has failed
 // to answer once, so a device that answers at once does not look like an error. The job looks

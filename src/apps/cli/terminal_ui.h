@@ -46,6 +46,8 @@ class TerminalUI final : public JobUI {
   std::optional<std::filesystem::path> ChooseFirmwareFile() override { return chosen_; }
   std::optional<std::filesystem::path> ChooseSettingsFile() override { return chosen_; }
   void ProcessMessages() override {}
+  // The job's phase decides what Ctrl-C does (ConnectionCancel).
+  void EnterPhase(JobPhase phase) override { cancel_.Enter(phase); }
 
   // The last of the system's texts shown, for --json; empty: none.
   const std::string& LastMessage() const { return last_message_; }

@@ -142,6 +142,12 @@ A simulated Quorvane Holtek device on a pseudo-terminal. Prints "pty: /dev/pts/N
 line, then serves requests until SIGINT or SIGTERM. SIGUSR1 pulls the device's cable (the pty
 goes away; "unplugged" is printed), SIGUSR2 plugs it back in (a new pty; "pty: PATH" is printed).
 
+Like the real device, it resets its settings after a firmware upload: when an upload was finished
+(FinishUpload) with the reset marker in block 0, the device comes back from its next re-plug with
+factory settings. The serial text at the start of block 0 and the FAT stay, the head record of
+block 0 is the factory's again (the marker is gone), and every byte of each FAT area that a
+restore writes back (all but the area's last 4) reads 0xFF.
+
   --link PATH          make PATH a symlink to the pty (gone while unplugged, removed at exit)
   --type N             microcontroller type in the Identify reply (default 0x21)
   --version N          version word in the Identify reply (default 0x0405); hex with 0x
@@ -157,6 +163,9 @@ goes away; "unplugged" is printed), SIGUSR2 plugs it back in (a new pty; "pty: P
                          surplus:bytes=J     J bytes after the reply (default 3)
                          delay:ms=M          M ms before the reply
                          unplug:replug-ms=M  the port goes away, back after M ms (0: never)
+                         miswrite:at=J       StoreArea stores byte J of its area inverted
+                                             (default 0; StoreArea requests only; an area
+                                             shorter than J + 1 bytes is stored right)
                          status:flags=F,code=C,times=T  next T ProgramPage statuses
                        from counts requests from 1; count 0 or none: all from K on
                        (unplug: count 1 unless given)

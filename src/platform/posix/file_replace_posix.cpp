@@ -1,7 +1,10 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "platform/file_replace.h"
 #include "platform/posix/unique_fd.h"
@@ -32,19 +35,62 @@ void SyncFolder(const std::filesystem::path& path) {
   if (fd) ::fsync(fd.Get());
 }
 
-}  // namespace
-
-std::error_code ReplaceFileContents(const std::filesystem::path& path, const uint8_t* data,
-                                    size_t size) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
+// Writes the bytes to a new file at temp and forces them to the disk.
+std::error_code WriteTemporary(const std::filesystem::path& temp, const uint8_t* data,
+                               size_t size) {
   UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd) return LastError();
   std::error_code ec = WriteAll(fd.Get(), data, size);
   if (!ec && ::fsync(fd.Get()) != 0) ec = LastError();
   // Closed here, not by the owner: a failing close can mean the data did not reach the disk.
   if (::close(fd.Release()) != 0 && !ec) ec = LastError();
+  return ec;
+}
+
+// Gives temp the name path unless a file of that name exists, in one step where the file system
+// can: rename without replacing (Linux), else a second name for the file (a hard link). Only a
+// file system that has neither (FAT and some network shares) gets a look before the rename, which
+// another program could beat by a moment.
+std::error_code RenameIfFree(const std::filesystem::path& temp, const std::filesystem::path& path) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return LastError();
+#endif
+  if (::link(temp.c_str(), path.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return {};
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return LastError();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return LastError();
+  return {};
+}
+
+}  // namespace
+
+std::error_code ReplaceFileContents(const std::filesystem::path& path, const uint8_t* data,
+                                    size_t size) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  std::error_code ec = WriteTemporary(temp, data, size);
   if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = LastError();
+  if (ec) {
+    ::unlink(temp.c_str());
+    return ec;
+  }
+  SyncFolder(path);
+  return {};
+}
+
+std::error_code CreateFileContents(const std::filesystem::path& path, const uint8_t* data,
+                                   size_t size) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
+  std::filesystem::path temp = path;
+  temp += "." + std::to_string(::getpid()) + ".tmp";
+  std::error_code ec = WriteTemporary(temp, data, size);
+  if (!ec) ec = RenameIfFree(temp, path);
   if (ec) {
     ::unlink(temp.c_str());
     return ec;

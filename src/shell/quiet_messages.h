@@ -4,10 +4,10 @@
 
 #include "common/messages.h"
 
-namespace qv::cli {
+namespace qv {
 
 // Messages that nobody sees: for a link or a search whose result is looked at, not shown (the
-// ports listing's automatic search, the re-plug wait's looks at the device).
+// ports listing's automatic search, the looks at the device while a wait watches it).
 class QuietMessages final : public Messages {
  public:
   void ShowError(const std::string&) override {}
@@ -15,4 +15,4 @@ class QuietMessages final : public Messages {
   int AskYesNo(const std::string&) override { return kNo; }
 };
 
-}  // namespace qv::cli
+}  // namespace qv

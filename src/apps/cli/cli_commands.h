@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "apps/cli/commands.h"
+
+namespace qv::cli {
+
+// The commands, each in a file of its own (identify_command.cpp, ...). A check looks at the
+// command's input before any port is opened and returns false after its refusal has been written
+// (exit status 2); a run does the command and returns its exit status.
+
+int RunIdentify(const Options& options, Environment& env);
+int RunPorts(const Options& options, Environment& env);
+int RunInfo(const Options& options, Environment& env);
+
+// The backup's file named by --output (backup, service); nothing: by the naming rule.
+std::optional<std::filesystem::path> BackupOutputOf(const Options& options);
+// Whether the backup's file can be written, checked before the device is read.
+bool CheckBackupOutput(const Options& options, Environment& env);
+int RunBackup(const Options& options, Environment& env);
+
+bool CheckFirmwareFile(const Options& options, Environment& env);
+int RunUpload(const Options& options, Environment& env);
+
+bool CheckRestoreInput(const Options& options, Environment& env);
+int RunRestore(const Options& options, Environment& env);
+
+bool CheckServiceInput(const Options& options, Environment& env);
+int RunService(const Options& options, Environment& env);
+
+}  // namespace qv::cli

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "apps/cli/commands.h"
+#include "common/ini_file.h"
+
+namespace qv::cli {
+
+// The CLI's own line about a failure, "quorvane-cli: TEXT" on stderr; for --json its problem.
+void Problem(Environment& env, const std::string& text);
+
+// A refusal in the system's own words (a damaged file) on stderr; for --json it is the message.
+void ShowRefusal(Environment& env, const std::string& text);
+
+// Runs a check of the command's input (the jobs' own checks of a file); a refusal it raises
+// (Exception) is written as the system's text, and the input is not accepted.
+bool InputAccepted(Environment& env, const std::function<void()>& check);
+
+// Where the texts go that a person reads on stdout: with --json stdout carries only the JSON
+// object, so they go to stderr.
+std::ostream& TextOut(Environment& env);
+
+// The main program's ini file, only read; a missing file reads as empty.
+TIniFile ReadIni(const Environment& env);
+
+}  // namespace qv::cli

@@ -1,0 +1,25 @@
+// ports: the present ports, their device paths and friendly names, and the one --auto picks.
+
+#include <memory>
+
+#include "apps/cli/cli_commands.h"
+#include "apps/cli/command_output.h"
+#include "apps/cli/json_result.h"
+#include "apps/cli/ports_listing.h"
+#include "platform/device_registry.h"
+#include "platform/table_serial_platform.h"
+
+namespace qv::cli {
+
+int RunPorts(const Options&, Environment& env) {
+  TIniFile ini = ReadIni(env);
+  platform::TableSerialPlatform serial(platform::PortTable::ForThisSystem(&ini));
+  std::unique_ptr<platform::DeviceRegistry> registry;
+  if (env.make_registry) registry = env.make_registry();
+  PortsReport report = ListPorts(serial, registry.get(), env.clock);
+  TextOut(env) << FormatPortsListing(report.rows, report.pick) << std::flush;
+  if (env.json) env.json->ports = std::move(report);
+  return kExitOk;
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,105 @@
+// service: the whole service of a device in one command: back up its settings, upload the
+// firmware, wait for the re-plug, restore the backup and read it back.
+
+#include <string>
+
+#include "apps/cli/cli_commands.h"
+#include "apps/cli/command_output.h"
+#include "apps/cli/device_session.h"
+#include "apps/cli/finish_command.h"
+#include "jobs/file_io.h"
+#include "jobs/firmware_image.h"
+#include "jobs/service_cycle.h"
+
+namespace qv::cli {
+namespace {
+
+const char* StageName(ServiceStage stage) {
+  switch (stage) {
+    case ServiceStage::kBackup:
+      return "backup";
+    case ServiceStage::kUpload:
+      return "upload";
+    case ServiceStage::kReplug:
+      return "replug";
+    case ServiceStage::kRestore:
+      return "restore";
+    case ServiceStage::kVerify:
+      return "verify";
+  }
+  return "";
+}
+
+const char* OutcomeName(JobOutcome outcome) {
+  switch (outcome) {
+    case JobOutcome::kDone:
+      return "done";
+    case JobOutcome::kCancelled:
+      return "cancelled";
+    case JobOutcome::kNotFound:
+      return "not_found";
+    case JobOutcome::kBusy:
+      return "busy";
+    case JobOutcome::kRefused:
+      return "refused";
+    case JobOutcome::kFailed:
+      return "failed";
+  }
+  return "";
+}
+
+// What the cycle did, for --json: a result per stage, the backup, the read-back's verdict.
+void TellJson(const ServiceResult& service, Environment& env) {
+  if (!env.json) return;
+  std::vector<CommandResult::Stage> stages;
+  for (const ServiceStageResult& s : service.stages) {
+    std::optional<std::string> message;
+    if (!s.message.empty()) message = s.message;
+    stages.push_back({StageName(s.stage), OutcomeName(s.outcome), message});
+    if (s.stage == ServiceStage::kVerify) env.json->verified = s.outcome == JobOutcome::kDone;
+  }
+  env.json->stages = std::move(stages);
+  if (service.backup) env.json->file = PathText(*service.backup);
+}
+
+// Where the cycle stopped, what is kept, and the command line that finishes the work by hand.
+void TellWhereItStopped(const ServiceResult& service, const Options& options, Environment& env) {
+  auto stopped = service.StoppedAt();
+  if (!stopped) return;
+  std::string backup = service.backup ? PathText(*service.backup) : std::string();
+  std::string finish = FinishCommand(options, *stopped, backup, platform::ThisSystemPathStyle());
+  std::string kept =
+      service.backup ? "the backup " + backup + " is kept" : "nothing was written to the device";
+  env.err << "quorvane-cli: the service stopped at its " << StageName(*stopped) << " stage; "
+          << kept << "\nquorvane-cli: to finish the work by hand: " << finish << '\n'
+          << std::flush;
+  if (env.json) {
+    env.json->stopped_at = StageName(*stopped);
+    env.json->finish = finish;
+  }
+}
+
+}  // namespace
+
+bool CheckServiceInput(const Options& options, Environment& env) {
+  return CheckFirmwareFile(options, env) && CheckBackupOutput(options, env);
+}
+
+int RunService(const Options& options, Environment& env) {
+  ServiceResult service;
+  int status = RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) {
+    ServiceRequest request{ParseFirmwareImage(ReadWholeFile(PathFromText(options.file))),
+                           BackupOutputOf(options), s.Watch(), options.connect_timeout_ms,
+                           options.settle_ms};
+    service = RunServiceCycle(ctx, request);
+    // A device table refused after the upload is a failure of the cycle, not of its input.
+    JobOutcome outcome =
+        service.outcome == JobOutcome::kRefused ? JobOutcome::kFailed : service.outcome;
+    return JobResult{outcome, service.connect_failure};
+  });
+  TellJson(service, env);
+  TellWhereItStopped(service, options, env);
+  return status;
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,196 @@
+#include "jobs/service_cycle.h"
+
+#include <utility>
+
+#include "common/exception.h"
+#include "jobs/connection.h"
+#include "jobs/file_io.h"
+#include "jobs/firmware_upload.h"
+#include "jobs/job_session.h"
+#include "jobs/job_texts.h"
+#include "jobs/job_ui.h"
+#include "jobs/settings_backup.h"
+#include "jobs/settings_file.h"
+#include "jobs/settings_restore.h"
+
+namespace qv {
+namespace {
+
+// The front end's user interface, passed on unchanged, remembering the last message shown so
+// that each stage's result carries its own.
+class MessageKeepingUI final : public JobUI {
+ public:
+  explicit MessageKeepingUI(JobUI& inner) : inner_(inner) {}
+
+  void ShowError(const std::string& text) override {
+    last_ = text;
+    inner_.ShowError(text);
+  }
+  void ShowInfo(const std::string& text) override {
+    last_ = text;
+    inner_.ShowInfo(text);
+  }
+  int AskYesNo(const std::string& text) override { return inner_.AskYesNo(text); }
+  std::unique_ptr<ProgressDialog> CreateProgress() override { return inner_.CreateProgress(); }
+  std::optional<std::filesystem::path> ChooseFirmwareFile() override {
+    return inner_.ChooseFirmwareFile();
+  }
+  std::optional<std::filesystem::path> ChooseSettingsFile() override {
+    return inner_.ChooseSettingsFile();
+  }
+  void ProcessMessages() override { inner_.ProcessMessages(); }
+  void EnterPhase(JobPhase phase) override { inner_.EnterPhase(phase); }
+
+  // The last message since the last call, and forgets it.
+  std::string TakeLast() { return std::exchange(last_, {}); }
+
+ private:
+  JobUI& inner_;
+  std::string last_;
+};
+
+class ServiceRun {
+ public:
+  ServiceRun(JobContext& ctx, MessageKeepingUI& ui, const ServiceRequest& request,
+             ServiceResult& result)
+      : ctx_{ctx.link, ui, ctx.clock, ctx.FindDevicePort, ctx.fields, ctx.guard, ctx.local_time},
+        ui_(ui),
+        request_(request),
+        result_(result) {}
+
+  void Run() {
+    if (!BackupAndUpload()) return;
+    if (!Replug()) return;
+    RestoreAndVerify();
+  }
+
+ private:
+  // Adds the stage's result with the last message shown; true when the cycle goes on.
+  bool Record(ServiceStage stage, JobOutcome outcome) {
+    return Record(stage, outcome, ui_.TakeLast());
+  }
+  bool Record(ServiceStage stage, JobOutcome outcome, std::string message) {
+    result_.stages.push_back({stage, outcome, std::move(message)});
+    if (outcome != JobOutcome::kDone && result_.outcome == JobOutcome::kDone) {
+      result_.outcome = outcome;
+    }
+    return outcome == JobOutcome::kDone;
+  }
+
+  // Between stages: a stop request keeps the next stage from starting.
+  bool StopsBefore(ServiceStage stage) {
+    if (!request_.watch.Cancelled()) return false;
+    Record(stage, JobOutcome::kCancelled);
+    return true;
+  }
+
+  // A stage's work on the device. A failure that the job leaves to the front end's top-level
+  // error report is shown here as it would be there, and ends the stage.
+  template <typename Body>
+  JobResult Guarded(Body body) {
+    try {
+      return body();
+    } catch (const Exception& e) {
+      ui_.ShowError(e.what());
+      return {JobOutcome::kFailed};
+    }
+  }
+
+  // The device's answer in a session of its own; nothing when the wait was cancelled.
+  std::optional<device::Identity> Connect(ProgressDialog& progress) {
+    return WaitForDevice(ctx_.link, ui_, progress, ctx_.clock, &result_.connect_failure);
+  }
+
+  bool BackupAndUpload() {
+    if (!ctx_.FindDevicePort()) return Record(ServiceStage::kBackup, JobOutcome::kNotFound);
+    JobSession session(ctx_.link);
+    ProgressDialog& progress = session.ShowProgress(ui_);
+    ui_.ProcessMessages();
+    auto identity = Connect(progress);
+    if (!identity) return Record(ServiceStage::kBackup, JobOutcome::kCancelled);
+    ConnectedDevice device{progress, *identity};
+
+    JobResult backup = Guarded([&] { return RunBackup(ctx_, device, request_.output); });
+    result_.backup = backup.settings_file;
+    if (!Record(ServiceStage::kBackup, backup.outcome)) return false;
+    if (StopsBefore(ServiceStage::kUpload)) return false;
+    // The backup just made is the safety copy.
+    JobResult upload = Guarded([&] { return RunUpload(ctx_, device, request_.image, {}); });
+    return Record(ServiceStage::kUpload, upload.outcome);
+  }
+
+  bool Replug() {
+    if (StopsBefore(ServiceStage::kReplug)) return false;
+    ui_.EnterPhase(JobPhase::kWaiting);
+    DeviceWatch watch = request_.watch;
+    WaitOutcome waited = WaitForReplug(watch, request_.replug_limit_ms, request_.settle_ms);
+    ui_.EnterPhase(JobPhase::kIdle);
+    if (waited == WaitOutcome::kTimedOut) ui_.ShowError(texts::kReplugTimedOut);
+    JobOutcome outcome = waited == WaitOutcome::kDone       ? JobOutcome::kDone
+                         : waited == WaitOutcome::kTimedOut ? JobOutcome::kFailed
+                                                            : JobOutcome::kCancelled;
+    return Record(ServiceStage::kReplug, outcome);
+  }
+
+  void RestoreAndVerify() {
+    if (StopsBefore(ServiceStage::kRestore)) return;
+    SettingsFile file;
+    JobResult loaded = Guarded([&] {
+      file = DecodeSettingsFile(ReadWholeFile(*result_.backup));
+      return JobResult{};
+    });
+    if (loaded.outcome != JobOutcome::kDone) {
+      Record(ServiceStage::kRestore, loaded.outcome);
+      return;
+    }
+    if (!ctx_.FindDevicePort()) {
+      Record(ServiceStage::kRestore, JobOutcome::kNotFound);
+      return;
+    }
+    JobSession session(ctx_.link);
+    ProgressDialog& progress = session.ShowProgress(ui_);
+    auto identity = Connect(progress);
+    if (!identity) {
+      Record(ServiceStage::kRestore, JobOutcome::kCancelled);
+      return;
+    }
+    ConnectedDevice device{progress, *identity};
+    JobResult restore =
+        Guarded([&] { return RunRestore(ctx_, device, file, RestoreOptions{.verify = true}); });
+    if (!restore.verified) {
+      Record(ServiceStage::kRestore, restore.outcome);
+      return;
+    }
+    // Written, then read back in the same run: its closing message is the read-back's.
+    Record(ServiceStage::kRestore, JobOutcome::kDone, {});
+    Record(ServiceStage::kVerify, *restore.verified ? JobOutcome::kDone : JobOutcome::kFailed);
+  }
+
+  JobContext ctx_;
+  MessageKeepingUI& ui_;
+  const ServiceRequest& request_;
+  ServiceResult& result_;
+};
+
+}  // namespace
+
+std::optional<ServiceStage> ServiceResult::StoppedAt() const {
+  for (const ServiceStageResult& s : stages) {
+    if (s.outcome != JobOutcome::kDone) return s.stage;
+  }
+  return std::nullopt;
+}
+
+ServiceResult RunServiceCycle(JobContext& ctx, const ServiceRequest& request) {
+  ServiceResult result;
+  auto hold = ctx.guard.TryStart();
+  if (!hold) {
+    result.outcome = JobOutcome::kBusy;
+    return result;
+  }
+  MessageKeepingUI ui(ctx.ui);
+  ServiceRun(ctx, ui, request, result).Run();
+  return result;
+}
+
+}  // namespace qv
