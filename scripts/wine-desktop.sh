@@ -389,9 +389,10 @@ desktop_cases() {
   start_devsim --log --fault silent:cmd=5
   desktop_no_copy "$app" "$rom"
   stop_devsim
-  desktop_screenshot "$app"
 
   # The device link's cases (scripts/wine-link.sh).
   desktop_held_write "$app"
   desktop_deep_trace
+
+  desktop_screenshot "$app"
 }

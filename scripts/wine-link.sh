@@ -44,7 +44,7 @@ registry_system_driver() {
   reg_add "6&2b3c4d5&0&0000\\Device Parameters" /v PortName /d COM40
   devsim_com=40 start_devsim
   run_cli 0 ports
-  grep -qP '^COM40\t\\\\\?\\COM40\tПоследовательное устройство USB \(COM40\)$' "$work/cli.out" ||
+  grep -qP '^COM40\t\\\\\?\\COM40\tПоследовательное устройство USB \(COM40\)\t' "$work/cli.out" ||
     { cat "$work/cli.out"; fail "ports does not list COM40 by the system's name"; }
   grep -qP '^auto\tCOM40\t' "$work/cli.out" || { cat "$work/cli.out"; fail "ports: --auto does not pick COM40"; }
   run_cli 0 --auto identify
