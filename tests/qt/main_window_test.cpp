@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -155,6 +156,14 @@ void ExpectFollows(QWidget& form, const FormLayout& layout) {
     if (row.kind != ControlKind::kPicture && row.kind != ControlKind::kGauge) {
       EXPECT_EQ(widget->font().bold(), row.bold) << name;
       EXPECT_EQ(widget->font().pointSize(), kDesignFont.points) << name;
+    }
+    // Whatever face stands in for the design's, every word of a label is inside its box.
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      QRect needed = QFontMetrics(label->font())
+                         .boundingRect(QRect(0, 0, row.bounds.width, 10 * row.bounds.height),
+                                       Qt::TextWordWrap | label->alignment(), label->text());
+      EXPECT_LE(needed.width(), row.bounds.width) << name;
+      EXPECT_LE(needed.height(), row.bounds.height) << name;
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "qt_layout.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,24 @@ QLabel* MakeLabel(const QString& text, Qt::Alignment alignment, QWidget* parent)
   label->setAlignment(alignment | Qt::AlignTop);
   label->setWordWrap(true);
   return label;
+}
+
+// The forms were designed in a face that most Linux machines lack, and the face that stands in
+// for it is wider: a label whose words would not all fit its box is drawn narrower (its font's
+// stretch) rather than cut, so its box, its size in points and its text stay the design's.
+void FitIntoBox(QLabel& label, const Bounds& box) {
+  constexpr int kNarrowest = 60;  // percent of the face's own width
+  for (int stretch = 100; stretch >= kNarrowest; stretch -= 5) {
+    QFont font = label.font();
+    font.setStretch(stretch);
+    QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, box.width, 10 * box.height),
+                                                   Qt::TextWordWrap | label.alignment(),
+                                                   label.text());
+    if (needed.width() <= box.width && needed.height() <= box.height) {
+      if (stretch != 100) label.setFont(font);
+      return;
+    }
+  }
 }
 
 QWidget* MakeWidget(const ControlLayout& row, QWidget* parent) {
@@ -57,6 +76,7 @@ QWidget* MakeControl(const ControlLayout& row, QWidget* parent) {
   if (row.kind != ControlKind::kPicture && row.kind != ControlKind::kGauge) {
     widget->setFont(DesignFont(row.bold));
   }
+  if (auto* label = qobject_cast<QLabel*>(widget)) FitIntoBox(*label, row.bounds);
   if (!row.visible) widget->setVisible(false);
   return widget;
 }
