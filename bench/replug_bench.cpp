@@ -32,7 +32,7 @@
 
 #include "apps/cli/ports_listing.h"
 #include "shell/device_look.h"
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/clock.h"
 #include "platform/port_table.h"
 #include "platform/table_serial_platform.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "fuzz_check.h"
 
 namespace {

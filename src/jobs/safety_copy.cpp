@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/exception.h"
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "jobs/file_io.h"
 #include "jobs/job_texts.h"
 #include "jobs/settings_blocks.h"

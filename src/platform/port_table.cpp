@@ -1,6 +1,6 @@
 #include "platform/port_table.h"
 
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 
 namespace qv::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "common/messages.h"
 #include "link/link_texts.h"
 #include "link/protocol.h"

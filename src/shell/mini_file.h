@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 
 namespace qv {
 

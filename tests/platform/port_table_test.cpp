@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../shell/temp_dir.h"
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/port_table.h"
 
 namespace qv::platform {

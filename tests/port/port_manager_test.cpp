@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "link/link_texts.h"
 #include "support/link_fixture.h"
 

@@ -17,7 +17,7 @@
 #include <fstream>
 #include <functional>
 
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "jobs/job_texts.h"
 #include "link/device_commands.h"
 #include "link/link_texts.h"

@@ -5,7 +5,7 @@
 
 #include <variant>
 
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "fake_views.h"
 #include "link/trace_format.h"
 #include "shell/main_form.h"

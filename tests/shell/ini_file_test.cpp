@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "common/exception.h"
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "fake_views.h"
 #include "shell/mini_file.h"
 #include "temp_dir.h"

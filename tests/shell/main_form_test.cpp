@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/exception.h"
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "fake_views.h"
 #include "link/link_texts.h"
 #include "platform/fake/fake_serial.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/output_file.h"
 #include "platform/process.h"
 #include "platform/win32/long_path.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "apps/cli/commands.h"
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 
 namespace qv::cli {
 

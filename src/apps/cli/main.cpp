@@ -9,7 +9,7 @@
 #include "apps/cli/commands.h"
 #include "apps/cli/connection_cancel.h"
 #include "apps/cli/interrupt.h"
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/app_folders.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"

@@ -1,6 +1,6 @@
 #include "platform/this_system.h"
 
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/posix/device_registry_sysfs.h"
 
 namespace qv::platform {

@@ -1,4 +1,4 @@
-#include "common/ini_file.h"
+#include "platform/ini_file.h"
 
 #include <cctype>
 #include <system_error>
