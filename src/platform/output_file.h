@@ -7,22 +7,31 @@
 
 namespace qv::platform {
 
-// A file written from its start, piece by piece, each piece handed to the operating system as
-// it is written (the program keeps no buffer), so that whatever was written before a crash or a
-// killed process is in the file. On Windows through the wide functions at any path length.
+// A file written piece by piece, each piece handed to the operating system as it is written (the
+// program keeps no buffer), so that whatever was written before a crash or a killed process is in
+// the file. On Windows through the wide functions at any path length.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  // Appends the bytes; the system's reason when not all of them could be written.
+  // Adds the bytes after the ones written before, in one write of the system where it takes them
+  // (only when the disk is full is the rest written after); the system's reason when not all of
+  // them could be written.
   virtual std::error_code Write(std::string_view bytes) = 0;
 };
 
 enum class CreateMode {
   kReplace,  // a file that exists is emptied
   kNew,      // a file that exists is left alone, and the creation fails
+  // A file that exists is kept, and every write goes to its end as it is at that moment, where
+  // other processes may be adding to it too (several production lines sharing one journal): one
+  // process's piece never lands inside another's (POSIX: O_APPEND; Windows: a handle that may
+  // only append, the writers taking turns through a lock that every file system keeps, since
+  // not every one appends in one step).
+  kAppend,
 };
 
-// Creates the file; null with ec set to the system's reason when it cannot.
+// Creates (or, for kAppend, opens) the file; null with ec set to the system's reason when it
+// cannot.
 std::unique_ptr<OutputFile> CreateOutputFile(const std::filesystem::path& path, CreateMode mode,
                                              std::error_code& ec);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/append_file.h"
+#include "platform/output_file.h"
 #include "platform/port_name.h"
 
 namespace qv::cli {
@@ -62,23 +62,23 @@ std::string RenderSummaryRecord(const SummaryRecord& r) {
   return JsonLine(out);
 }
 
-Journal::Journal(std::filesystem::path path, std::unique_ptr<platform::AppendFile> file)
+Journal::Journal(std::filesystem::path path, std::unique_ptr<platform::OutputFile> file)
     : path_(std::move(path)), file_(std::move(file)) {}
 
 Journal::~Journal() = default;
 
 std::unique_ptr<Journal> Journal::Open(const std::filesystem::path& path, std::error_code& ec) {
-  auto file = platform::OpenAppendFile(path, ec);
+  auto file = platform::CreateOutputFile(path, platform::CreateMode::kAppend, ec);
   if (!file) return nullptr;
   return std::unique_ptr<Journal>(new Journal(path, std::move(file)));
 }
 
 std::error_code Journal::Write(const DeviceRecord& record) {
-  return file_->Append(RenderDeviceRecord(record));
+  return file_->Write(RenderDeviceRecord(record));
 }
 
 std::error_code Journal::Write(const SummaryRecord& record) {
-  return file_->Append(RenderSummaryRecord(record));
+  return file_->Write(RenderSummaryRecord(record));
 }
 
 }  // namespace qv::cli

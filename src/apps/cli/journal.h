@@ -12,7 +12,7 @@
 #include "platform/local_time.h"
 
 namespace qv::platform {
-class AppendFile;
+class OutputFile;
 }
 
 namespace qv::cli {
@@ -76,10 +76,10 @@ class Journal {
   const std::filesystem::path& Path() const { return path_; }
 
  private:
-  Journal(std::filesystem::path path, std::unique_ptr<platform::AppendFile> file);
+  Journal(std::filesystem::path path, std::unique_ptr<platform::OutputFile> file);
 
   std::filesystem::path path_;
-  std::unique_ptr<platform::AppendFile> file_;
+  std::unique_ptr<platform::OutputFile> file_;
 };
 
 }  // namespace qv::cli

@@ -37,7 +37,20 @@ class PosixOutputFile final : public OutputFile {
 std::unique_ptr<OutputFile> CreateOutputFile(const std::filesystem::path& path, CreateMode mode,
                                              std::error_code& ec) {
   ec.clear();
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == CreateMode::kNew ? O_EXCL : O_TRUNC);
+  // With O_APPEND the kernel moves to the end and writes under the file's lock in one step, so
+  // writes of other processes to the same file come before or after this one, never inside it.
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  switch (mode) {
+    case CreateMode::kReplace:
+      flags |= O_TRUNC;
+      break;
+    case CreateMode::kNew:
+      flags |= O_EXCL;
+      break;
+    case CreateMode::kAppend:
+      flags |= O_APPEND;
+      break;
+  }
   UniqueFd fd(::open(path.c_str(), flags, 0666));
   if (!fd) {
     ec = LastError();

@@ -8,14 +8,39 @@
 namespace qv::platform {
 namespace {
 
+// The appending writers' token: one byte far beyond any end a journal reaches, which every
+// writer locks for the time of its write. Nothing is ever read or written there, so the lock
+// stops no reader.
+constexpr DWORD kTokenLow = 0xFFFFFFFE;
+constexpr DWORD kTokenHigh = 0x7FFFFFFF;
+
 class Win32OutputFile final : public OutputFile {
  public:
-  explicit Win32OutputFile(HANDLE file) : file_(file) {}
+  Win32OutputFile(HANDLE file, bool shared_append) : file_(file), shared_append_(shared_append) {}
   ~Win32OutputFile() override { ::CloseHandle(file_); }
   Win32OutputFile(const Win32OutputFile&) = delete;
   Win32OutputFile& operator=(const Win32OutputFile&) = delete;
 
+  // A handle with FILE_APPEND_DATA and no FILE_WRITE_DATA writes only at the end of the file, and
+  // NTFS moves to the end and writes in one step. Not every file system that a handle can reach
+  // does so (wine takes the size and then writes at it; a share's server may do the same), so
+  // appending writers also take turns through a lock on their token, which every system keeps
+  // per handle: other writers' pieces come before or after each write, never inside it.
   std::error_code Write(std::string_view bytes) override {
+    if (!shared_append_) return WriteAll(bytes);
+    OVERLAPPED token{};
+    token.Offset = kTokenLow;
+    token.OffsetHigh = kTokenHigh;
+    if (!::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &token)) {
+      return win32::LastErrorCode();
+    }
+    std::error_code ec = WriteAll(bytes);
+    ::UnlockFileEx(file_, 0, 1, 0, &token);
+    return ec;
+  }
+
+ private:
+  std::error_code WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
       DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
       DWORD written = 0;
@@ -28,8 +53,8 @@ class Win32OutputFile final : public OutputFile {
     return {};
   }
 
- private:
   HANDLE file_;
+  bool shared_append_;
 };
 
 }  // namespace
@@ -37,15 +62,22 @@ class Win32OutputFile final : public OutputFile {
 std::unique_ptr<OutputFile> CreateOutputFile(const std::filesystem::path& path, CreateMode mode,
                                              std::error_code& ec) {
   ec.clear();
-  // Others may read the file while it is written: support can look at a trace as it grows.
-  HANDLE file = ::CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                              nullptr, mode == CreateMode::kNew ? CREATE_NEW : CREATE_ALWAYS,
+  bool append = mode == CreateMode::kAppend;
+  // Others may read the file while it is written: support can look at a trace as it grows. An
+  // appended file may also be appended to, renamed or removed by others meanwhile; its right to
+  // read is there only for the lock, which a handle without it cannot take.
+  DWORD access = append ? GENERIC_READ | FILE_APPEND_DATA : GENERIC_WRITE;
+  DWORD share = append ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
+  DWORD disposition = append                      ? OPEN_ALWAYS
+                      : mode == CreateMode::kNew ? CREATE_NEW
+                                                 : CREATE_ALWAYS;
+  HANDLE file = ::CreateFileW(win32::SystemPath(path).c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     ec = win32::LastErrorCode();
     return nullptr;
   }
-  return std::make_unique<Win32OutputFile>(file);
+  return std::make_unique<Win32OutputFile>(file, append);
 }
 
 bool PathExists(const std::filesystem::path& path) {
