@@ -89,6 +89,13 @@ bool HoldingSerialPlatform::Hold(int n, std::error_code& ec) {
   return true;
 }
 
+bool HoldingSerialPlatform::HeldPortWorks() {
+  if (!held_ || !handle_->port || handle_->failed) return false;
+  if (handle_->lent) return true;
+  if (handle_->port->WaitReadable(0) == WaitResult::kFailed) handle_->failed = true;
+  return !handle_->failed;
+}
+
 void HoldingSerialPlatform::Release() {
   held_ = 0;
   if (!handle_) return;

@@ -34,6 +34,10 @@ class HoldingSerialPlatform final : public SerialPlatform {
   void Release();
   // The held port's number; 0: none.
   int Held() const { return held_; }
+  // Whether the held port's handle still works, found out by a wait for input that does not wait:
+  // a port whose device has been pulled says so at once (POSIX: hung up; Windows: the handle
+  // fails), where a request would wait out its time-outs first. False when none is held.
+  bool HeldPortWorks();
 
  private:
   class LentPort;

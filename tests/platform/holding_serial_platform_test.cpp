@@ -52,22 +52,32 @@ TEST_F(HoldingSerialPlatformTest, AHeldPortStaysOpenWhileLinksOpenAndCloseIt) {
 
 TEST_F(HoldingSerialPlatformTest, AHandleThatFailedIsOpenedAfreshForTheDeviceThatIsBack) {
   ASSERT_TRUE(holding.Hold(3, ec));
+  EXPECT_TRUE(holding.HeldPortWorks());
+  // The cable pulled: seen by a link's read, or by a look at the held handle without a request.
+  for (bool by_a_link : {true, false}) {
+    SCOPED_TRACE(by_a_link ? "a link's read" : "a look at the handle");
+    line.failed = true;
+    line.present = false;
+    if (by_a_link) {
+      auto port = holding.Open(3, ec);
+      ASSERT_TRUE(port);
+      uint8_t buffer[4];
+      port->Read(buffer, sizeof buffer, ec);
+      EXPECT_TRUE(ec);
+    }
+    EXPECT_FALSE(holding.HeldPortWorks());
+    EXPECT_FALSE(holding.Probe(3)) << "a failed handle does not keep a port there";
+
+    line.failed = false;  // plugged back in
+    line.present = true;
+    auto port = holding.Open(3, ec);
+    ASSERT_TRUE(port) << ec.message();
+    EXPECT_TRUE(holding.HeldPortWorks());
+  }
+  EXPECT_EQ(line.opens, 3);
+  EXPECT_EQ(line.closes, 2);
   auto port = holding.Open(3, ec);
   ASSERT_TRUE(port);
-  line.failed = true;  // the cable pulled
-  uint8_t buffer[4];
-  port->Read(buffer, sizeof buffer, ec);
-  EXPECT_TRUE(ec);
-  port.reset();
-  line.present = false;
-  EXPECT_FALSE(holding.Probe(3)) << "a failed handle does not keep a port there";
-
-  line.failed = false;  // plugged back in
-  line.present = true;
-  port = holding.Open(3, ec);
-  ASSERT_TRUE(port) << ec.message();
-  EXPECT_EQ(line.opens, 2);
-  EXPECT_EQ(line.closes, 1);
 
   // Let go while a link has it: the link's handle works until the link closes it.
   holding.Release();

@@ -67,7 +67,8 @@ bool LinePort::Answers(int n) {
 
 bool LinePort::Look() {
   if (int held = holding_->Held()) {
-    if (Answers(held)) return true;
+    // A device pulled is seen at once on its held port, before a request waits out its tries.
+    if (holding_->HeldPortWorks() && Answers(held)) return true;
     holding_->Release();
     return false;
   }
