@@ -64,40 +64,13 @@ double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// quorvane-devsim as a child process, its output thrown away.
-class Devsim {
- public:
-  Devsim(const std::string& program, const std::string& link) {
-    std::vector<std::string> args = {program, "--link", link};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Devsim() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  bool Running() const { return pid_ > 0; }
-  void Signal(int signal) { ::kill(pid_, signal); }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// A child process whose stderr the bench reads line by line, each line with the moment it was
-// read; its stdout is thrown away.
+// A child process (quorvane-devsim, the line) with its stdout thrown away; when asked, the bench
+// reads its stderr line by line, each line with the moment it was read.
 class Child {
  public:
-  explicit Child(std::vector<std::string> args) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
+  explicit Child(std::vector<std::string> args, bool read_stderr = true) {
+    int pipe_fds[2] = {-1, -1};
+    if (read_stderr && ::pipe(pipe_fds) != 0) return;
     std::vector<char*> argv;
     for (std::string& a : args)
       argv.push_back(a.data());
@@ -105,11 +78,13 @@ class Child {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    if (read_stderr) {
+      posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+      posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    }
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
+    if (read_stderr) ::close(pipe_fds[1]);
     fd_ = pipe_fds[0];
   }
   ~Child() {
@@ -177,7 +152,7 @@ struct Figures {
 
 // Sends the signal, then looks as the wait does (a random part of the pause first, then a look,
 // then the whole pause between looks) until the look says `want`; the time from the signal.
-double TimeUntil(Devsim& devsim, int signal, bool want, int64_t pause_ms,
+double TimeUntil(Child& devsim, int signal, bool want, int64_t pause_ms,
                  const std::function<bool()>& look, std::mt19937& random) {
   auto t0 = Clock::now();
   devsim.Signal(signal);
@@ -263,9 +238,9 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("replug_bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string link = (dir / "socket").string();
-  std::optional<Devsim> devsim_holder;
-  devsim_holder.emplace(devsim_path, link);
-  Devsim& devsim = *devsim_holder;
+  std::optional<Child> devsim_holder;
+  devsim_holder.emplace(std::vector<std::string>{devsim_path, "--link", link}, false);
+  Child& devsim = *devsim_holder;
   if (!devsim.Running()) {
     std::fprintf(stderr, "replug_bench: cannot start %s\n", devsim_path.c_str());
     return 1;
