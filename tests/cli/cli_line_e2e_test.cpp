@@ -300,6 +300,23 @@ TEST_F(LineEndToEnd, CtrlCEndsTheLineWithItsSummary) {
     fs::remove(dir_ / "devsim.log");
   }
 }
+// A journal that takes no more records (a full disk) is said and counted; the line's exit status
+// says that its record is missing.
+TEST_F(LineEndToEnd, AJournalThatCannotBeWrittenIsSaidAndCounted) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  StartBatch(device_, 2, 1);
+  ChildResult r =
+      Cli({"--device", Socket(2), "line", "identify", "--count", "1", "--journal", "/dev/full"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("1 done, 0 failed\nquorvane-cli: cannot append device 1's record to the "
+                       "journal /dev/full: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("; 2 records could not be written to the journal\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "type=0x21 version=0x0405\n");
+}
+
 // A service in a line: the device's own settings come back after the upload's reset, and its
 // record has every stage and the backup.
 TEST_F(LineEndToEnd, ServiceInALineKeepsTheDevicesSettings) {
