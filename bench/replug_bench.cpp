@@ -10,8 +10,17 @@
 // back-to-back looks make common. It also times one automatic search of this machine (no device
 // of ours in it), which --auto adds to every look.
 //
-//   replug_bench [CYCLES [PAUSE_MS [DEVSIM]]]   (default 20 cycles, the wait's 250 ms pause,
-//                                                the quorvane-devsim of this build tree)
+// Then the same two figures for the line itself: `quorvane-cli --device LINK line identify`
+// against the simulator, its cable pulled a random moment (up to the pause) after the line has
+// shown a device's result, and plugged in a random moment after the line has said it waits for
+// the next device, as a hand would: from the pull to the line being ready for the next device (its
+// stage "Подключите МК к USB..." on stderr), and from the plug-in to the first Identify that the
+// simulator answers (its request log) and to the line's status line for that device (the job of
+// identify is one Identify more).
+//
+//   replug_bench [CYCLES [PAUSE_MS [DEVSIM [CLI]]]]   (default 20 cycles, the wait's 250 ms
+//                                                      pause, the quorvane-devsim and
+//                                                      quorvane-cli of this build tree)
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,24 +28,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "apps/cli/ports_listing.h"
-#include "shell/device_look.h"
+#include "jobs/job_texts.h"
 #include "platform/ini_file.h"
+#include "shell/device_look.h"
 #include "platform/clock.h"
 #include "platform/port_table.h"
 #include "platform/table_serial_platform.h"
 #include "platform/this_system.h"
+#include "shell/device_look.h"
 
 extern char** environ;
 
@@ -50,11 +65,13 @@ double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// quorvane-devsim as a child process, its output thrown away.
-class Devsim {
+// A child process (quorvane-devsim, the line) with its stdout thrown away; when asked, the bench
+// reads its stderr line by line, each line with the moment it was read.
+class Child {
  public:
-  Devsim(const std::string& program, const std::string& link) {
-    std::vector<std::string> args = {program, "--link", link};
+  explicit Child(std::vector<std::string> args, bool read_stderr = true) {
+    int pipe_fds[2] = {-1, -1};
+    if (read_stderr && ::pipe(pipe_fds) != 0) return;
     std::vector<char*> argv;
     for (std::string& a : args)
       argv.push_back(a.data());
@@ -62,19 +79,67 @@ class Devsim {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (read_stderr) {
+      posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+      posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    }
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+    if (read_stderr) ::close(pipe_fds[1]);
+    fd_ = pipe_fds[0];
   }
-  ~Devsim() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGINT);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
   }
   bool Running() const { return pid_ > 0; }
   void Signal(int signal) { ::kill(pid_, signal); }
 
+  // Waits up to limit_ms for a line that holds `text`; the moment that line was read. The lines
+  // before it are passed over.
+  std::optional<Clock::time_point> WaitFor(const std::string& text, int64_t limit_ms) {
+    auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+      while (!lines_.empty()) {
+        auto [line, at] = lines_.front();
+        lines_.pop_front();
+        if (line.find(text) != std::string::npos) return at;
+      }
+      if (Clock::now() >= end || !Read(end)) return std::nullopt;
+    }
+  }
+  // Reads and forgets every line written so far.
+  void Drain() {
+    while (Read(Clock::now())) {
+    }
+    lines_.clear();
+  }
+
  private:
+  // Reads what has come by `until`; false when nothing has.
+  bool Read(Clock::time_point until) {
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, wait.count()))) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    auto now = Clock::now();
+    partial_.append(buffer, static_cast<size_t>(n));
+    for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+      lines_.emplace_back(partial_.substr(0, nl), now);
+      partial_.erase(0, nl + 1);
+    }
+    return true;
+  }
+
   pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string partial_;
+  std::deque<std::pair<std::string, Clock::time_point>> lines_;
 };
 
 struct Figures {
@@ -88,7 +153,7 @@ struct Figures {
 
 // Sends the signal, then looks as the wait does (a random part of the pause first, then a look,
 // then the whole pause between looks) until the look says `want`; the time from the signal.
-double TimeUntil(Devsim& devsim, int signal, bool want, int64_t pause_ms,
+double TimeUntil(Child& devsim, int signal, bool want, int64_t pause_ms,
                  const std::function<bool()>& look, std::mt19937& random) {
   auto t0 = Clock::now();
   devsim.Signal(signal);
@@ -107,10 +172,56 @@ void Report(const char* what, Figures& f) {
   std::printf("  %-40s median %8.2f ms   max %8.2f ms\n", what, f.Median(), f.Max());
 }
 
-fs::path DefaultDevsim() {
+// A program of this build tree, found from this benchmark's place in it.
+fs::path BuiltProgram(const char* folder, const char* name) {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return self.parent_path().parent_path() / "src" / "apps" / "devsim" / "quorvane-devsim";
+  return self.parent_path().parent_path() / "src" / "apps" / folder / name;
+}
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The line itself against the simulator: what it adds to each device, see the top of the file.
+bool MeasureTheLine(const std::string& devsim_path, const std::string& cli_path,
+                    const std::string& link, int cycles, int64_t pause_ms, std::mt19937& random) {
+  constexpr const char* kStatus = "quorvane-cli: device ";
+  constexpr const char* kIdentifyRequest = " cmd=1 ";
+  Child devsim({devsim_path, "--log", "--link", link});
+  for (auto t0 = Clock::now(); !fs::exists(link);) {
+    if (MsSince(t0) > 5000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Child line({cli_path, "--device", link, "line", "identify"});
+  if (!devsim.Running() || !line.Running() || !line.WaitFor(kStatus, 10000)) return false;
+  Figures ready, answered, status;
+  std::uniform_int_distribution<int64_t> hand(0, pause_ms);
+  for (int i = 0; i < cycles; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(hand(random)));
+    auto pulled = Clock::now();
+    devsim.Signal(SIGUSR1);
+    auto waiting = line.WaitFor(texts::kLineConnect, 10000);
+    if (!waiting) return false;
+    ready.ms.push_back(MsBetween(pulled, *waiting));
+    std::this_thread::sleep_for(std::chrono::milliseconds(hand(random)));
+    devsim.Drain();
+    auto plugged = Clock::now();
+    devsim.Signal(SIGUSR2);
+    auto identified = devsim.WaitFor(kIdentifyRequest, 10000);
+    auto shown = line.WaitFor(kStatus, 10000);
+    if (!identified || !shown) return false;
+    answered.ms.push_back(MsBetween(plugged, *identified));
+    status.ms.push_back(MsBetween(plugged, *shown));
+  }
+  std::printf(
+      "\nthe line (quorvane-cli line identify), pull and plug-in a random moment up to "
+      "%lld ms after it asks for them:\n",
+      static_cast<long long>(pause_ms));
+  Report("pull to the line ready for the next", ready);
+  Report("plug-in to the first answered Identify", answered);
+  Report("plug-in to the device's status line", status);
+  return true;
 }
 
 }  // namespace
@@ -118,24 +229,26 @@ fs::path DefaultDevsim() {
 int main(int argc, char** argv) {
   const int cycles = argc > 1 ? std::atoi(argv[1]) : 20;
   const int64_t pause = argc > 2 ? std::atoll(argv[2]) : 250;
-  const std::string devsim_path = argc > 3 ? argv[3] : DefaultDevsim().string();
+  const std::string devsim_path =
+      argc > 3 ? argv[3] : BuiltProgram("devsim", "quorvane-devsim").string();
+  const std::string cli_path = argc > 4 ? argv[4] : BuiltProgram("cli", "quorvane-cli").string();
   if (cycles <= 0 || pause < 0) {
-    std::fprintf(stderr, "usage: replug_bench [CYCLES [PAUSE_MS [DEVSIM]]]\n");
+    std::fprintf(stderr, "usage: replug_bench [CYCLES [PAUSE_MS [DEVSIM [CLI]]]]\n");
     return 2;
   }
   const fs::path dir = fs::temp_directory_path() / ("replug_bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string link = (dir / "socket").string();
-  Devsim devsim(devsim_path, link);
+  std::optional<Child> devsim_holder;
+  devsim_holder.emplace(std::vector<std::string>{devsim_path, "--link", link}, false);
+  Child& devsim = *devsim_holder;
   if (!devsim.Running()) {
     std::fprintf(stderr, "replug_bench: cannot start %s\n", devsim_path.c_str());
     return 1;
   }
 
   platform::TableSerialPlatform serial(platform::PortTable::SinglePath(link));
-  auto look = [&] {
-    return DeviceAnswers(serial, nullptr, 1, platform::SystemClock(), nullptr);
-  };
+  auto look = [&] { return DeviceAnswers(serial, nullptr, 1, platform::SystemClock(), nullptr); };
   for (auto t0 = Clock::now(); !look();) {
     if (MsSince(t0) > 5000) {
       std::fprintf(stderr, "replug_bench: the simulated device does not answer at %s\n",
@@ -186,6 +299,13 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     Report("--auto's search, no device of ours", search);
+  }
+
+  devsim_holder.reset();
+  if (!MeasureTheLine(devsim_path, cli_path, (dir / "line-socket").string(), cycles, pause,
+                      random)) {
+    std::fprintf(stderr, "replug_bench: the line did not serve the simulated device\n");
+    return 1;
   }
   fs::remove_all(dir);
   return 0;

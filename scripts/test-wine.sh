@@ -144,6 +144,8 @@ pty_port() {  # name com-number address [socat options]
 
 # shellcheck source=scripts/wine-link.sh
 source "$root/scripts/wine-link.sh"
+# shellcheck source=scripts/wine-line.sh
+source "$root/scripts/wine-line.sh"
 
 if part units; then
   step "unit tests"
@@ -252,6 +254,7 @@ if part cli; then
   cmp -s traced.prmz replayed.prmz || fail "the replayed trace gave another settings file"
   echo "a traced backup from the Windows program replays to the same file"
   cli_held_write
+  cli_line
 fi
 
 if part paths; then

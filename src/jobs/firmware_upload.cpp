@@ -102,7 +102,7 @@ std::optional<JobOutcome> MakeSafetyCopy(JobContext& ctx, ConnectedDevice& devic
   StartStage(device.progress, ctx.ui, texts::kSavingSettings, /*process_messages=*/true);
   try {
     result.safety_copy = WriteSafetyCopy(ctx.link, device.progress, device.identity.version,
-                                         settings.folder, ctx.local_time);
+                                         settings.folder, ctx.local_time, settings.keep);
     return std::nullopt;
   } catch (const Exception& e) {
     std::string text = texts::kSafetyCopyFailed + std::string(e.what());

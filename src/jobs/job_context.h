@@ -31,6 +31,8 @@ struct JobContext {
   JobGuard& guard;
   // The local date and time that names a backup file.
   LocalTimeSource local_time = LocalNow;
+  // The folder where a backup named by the date and time rule goes; empty: the current folder.
+  std::filesystem::path backup_folder{};
 };
 
 // How a job ended, for a front end that reports it (the CLI's exit status). Every message the job

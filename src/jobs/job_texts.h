@@ -59,6 +59,13 @@ inline constexpr const char* kReplugBackEnd = " с...";
 inline constexpr const char* kReplugTimedOut =
     "МК не был переподключён за отведённое время. Настройки не записаны.";
 
+// A production line's waits between its devices (the CLI's line): for the next device, and for
+// the device just served to be taken out, done or not.
+inline constexpr const char* kLineConnect = "Подключите МК к USB...";
+inline constexpr const char* kLineTakeOut = "Готово. Отключите МК от USB...";
+inline constexpr const char* kLineTakeOutFailed =
+    "МК не обслужен. Отключите его от USB и отложите...";
+
 // Refusals of input that would otherwise send wrong bytes to the device. Each ends the job before
 // anything is written.
 inline constexpr const char* kFirmwareFileDamaged =

@@ -92,17 +92,19 @@ std::vector<std::filesystem::path> TrimSafetyCopies(const std::filesystem::path&
 
 std::filesystem::path WriteSafetyCopy(TKV_RS& link, ProgressDialog& progress, uint16_t version,
                                       const std::filesystem::path& folder,
-                                      const LocalTimeSource& local_time) {
+                                      const LocalTimeSource& local_time,
+                                      std::optional<size_t> keep) {
   std::vector<uint8_t> file = EncodeSettingsFile(version, ReadSettingsImage(link, progress));
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // An empty folder is the current one, which is there.
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (ec) {
     throw Exception(texts::kCannotWriteFile + PathText(folder) + ": " + platform::ErrorText(ec),
                     ec);
   }
   std::filesystem::path written =
       WriteFileUnderFreeName(folder / SafetyCopyName(local_time()), file);
-  TrimSafetyCopies(folder);
+  if (keep) TrimSafetyCopies(folder, *keep);
   return written;
 }
 

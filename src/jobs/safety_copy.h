@@ -34,6 +34,9 @@ struct SafetyCopySettings {
   // says how to go on without one.
   enum class OnFailure { kAsk, kStop };
   OnFailure on_failure = OnFailure::kAsk;
+  // How many copies the folder keeps after a new one; nothing: every one (a production line
+  // keeps its copies beside its backups, and its journal names each of them).
+  std::optional<size_t> keep = kSafetyCopiesKept;
 };
 
 // The name of a safety copy: the date and time to the second, as a backup's name has them to
@@ -56,10 +59,12 @@ std::vector<std::filesystem::path> TrimSafetyCopies(const std::filesystem::path&
 
 // Reads the device's settings (blocks 1 to 127) and writes them, behind the version word, as a new
 // settings file in the folder (made when missing) under SafetyCopyName of the local time when the
-// reading finished ("_2", "_3", ... when that is taken), then trims the folder. Returns the file
-// written; a failed read or write raises Exception with its text.
+// reading finished ("_2", "_3", ... when that is taken), then trims the folder to `keep` copies
+// (nothing: none is removed). Returns the file written; a failed read or write raises Exception
+// with its text.
 std::filesystem::path WriteSafetyCopy(TKV_RS& link, ProgressDialog& progress, uint16_t version,
                                       const std::filesystem::path& folder,
-                                      const LocalTimeSource& local_time);
+                                      const LocalTimeSource& local_time,
+                                      std::optional<size_t> keep = kSafetyCopiesKept);
 
 }  // namespace qv

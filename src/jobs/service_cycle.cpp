@@ -53,7 +53,8 @@ class ServiceRun {
  public:
   ServiceRun(JobContext& ctx, MessageKeepingUI& ui, const ServiceRequest& request,
              ServiceResult& result)
-      : ctx_{ctx.link, ui, ctx.clock, ctx.FindDevicePort, ctx.fields, ctx.guard, ctx.local_time},
+      : ctx_{ctx.link,   ui,        ctx.clock,      ctx.FindDevicePort,
+             ctx.fields, ctx.guard, ctx.local_time, ctx.backup_folder},
         ui_(ui),
         request_(request),
         result_(result) {}

@@ -26,7 +26,8 @@ JobResult RunBackup(JobContext& ctx, ConnectedDevice& device,
     result.settings_file = *output;
   } else {
     // The name is taken now, after the last block, as the file's time stamp.
-    result.settings_file = WriteFileUnderFreeName(SettingsFileName(ctx.local_time()), file);
+    result.settings_file =
+        WriteFileUnderFreeName(ctx.backup_folder / SettingsFileName(ctx.local_time()), file);
   }
   ctx.ui.ShowInfo(texts::kSavedToFile + PathText(*result.settings_file));
   return result;

@@ -18,10 +18,10 @@ JobResult BackupSettings(JobContext& ctx,
 // The backup on a device that has answered: its version word goes to SettingsVersion, settings
 // blocks 1 to 127 are read and saved, scrambled, behind the version word, and
 // "Настройки сохранены в файл " and the file's name are shown. Without `output` the file is
-// named after the local date and time at which the reading finished and lies in the current
-// folder ("2026_02_03_09_05.prmz"); when that name is taken it gets the first free one of
-// "2026_02_03_09_05_2.prmz", "_3", ..., so a backup never replaces another. A file named by
-// `output` is replaced, as asked. The result names the file written.
+// named after the local date and time at which the reading finished and lies in the context's
+// backup folder, by default the current one ("2026_02_03_09_05.prmz"); when that name is taken it
+// gets the first free one of "2026_02_03_09_05_2.prmz", "_3", ..., so a backup never replaces
+// another. A file named by `output` is replaced, as asked. The result names the file written.
 JobResult RunBackup(JobContext& ctx, ConnectedDevice& device,
                     const std::optional<std::filesystem::path>& output);
 

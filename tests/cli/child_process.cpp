@@ -137,7 +137,7 @@ ChildResult RunChild(const ChildOptions& options) {
 }
 
 bool BackgroundProcess::Start(const std::vector<std::string>& args, const std::string& out_file,
-                              const std::string& err_file) {
+                              const std::string& err_file, const std::string& working_dir) {
   pid_t pid = ::fork();
   if (pid < 0) return false;
   if (pid == 0) {
@@ -150,6 +150,7 @@ bool BackgroundProcess::Start(const std::vector<std::string>& args, const std::s
     ::dup2(err, 2);
     for (int fd = 3; fd < 256; ++fd)
       ::close(fd);
+    if (!working_dir.empty() && ::chdir(working_dir.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     for (const auto& a : args)
       argv.push_back(const_cast<char*>(a.c_str()));
@@ -158,6 +159,7 @@ bool BackgroundProcess::Start(const std::vector<std::string>& args, const std::s
     ::_exit(127);
   }
   pid_ = pid;
+  status_ = -1;
   return true;
 }
 
@@ -173,6 +175,31 @@ int BackgroundProcess::Stop() {
 
 bool BackgroundProcess::Signal(int signal) {
   return pid_ >= 0 && ::kill(pid_, signal) == 0;
+}
+
+bool BackgroundProcess::Running() {
+  if (pid_ < 0) return false;
+  int status = 0;
+  pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+  if (ended != pid_) return true;
+  pid_ = -1;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return false;
+}
+
+int BackgroundProcess::Wait(int64_t time_limit_ms) {
+  int64_t end = NowMs() + time_limit_ms;
+  while (Running()) {
+    if (NowMs() > end) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+      return -1;
+    }
+    ::usleep(5000);
+  }
+  return status_;
 }
 
 std::string FirstLineOf(const std::string& path, int64_t time_limit_ms) {

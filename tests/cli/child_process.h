@@ -45,16 +45,23 @@ class BackgroundProcess {
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
-  // Starts args[0] with the arguments; stdout and stderr go to the files named.
+  // Starts args[0] with the arguments, in working_dir when one is given; stdout and stderr go to
+  // the files named.
   bool Start(const std::vector<std::string>& args, const std::string& out_file,
-             const std::string& err_file);
+             const std::string& err_file, const std::string& working_dir = {});
   // Sends SIGINT and waits for the end; returns the exit status (-1 when not running).
   int Stop();
   // Sends a signal; false when the program is not running.
   bool Signal(int signal);
+  // Whether the program is still running; once it has ended, Wait returns at once.
+  bool Running();
+  // Waits for the program to end by itself, up to the time limit (then it is killed, and -1 is
+  // returned); its exit status, 128 + n when signal n ended it.
+  int Wait(int64_t time_limit_ms);
 
  private:
   int pid_ = -1;
+  int status_ = -1;  // the exit status once ended and reaped
 };
 
 // Waits until the file holds a whole first line and returns it without its line end; empty

@@ -113,6 +113,24 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
       {{"service"}, "service needs a file name"},
       {{"service", "fw.rom", "--wait-replug"}, "--wait-replug belongs to restore"},
       {{"service", "fw.rom", "--yes"}, "--yes belongs to restore"},
+      {{"line"}, "line needs a command: identify, backup, upload, restore or service"},
+      {{"line", "ports"}, "line runs identify, backup, upload, restore or service, not 'ports'"},
+      {{"line", "line", "backup"}, "not 'line'"},
+      {{"line", "upload"}, "line upload needs a file name"},
+      {{"line", "backup", "now"}, "unexpected argument 'now' after line backup"},
+      {{"line", "backup", "--output", "a.prmz"}, "name their folder with --output-dir"},
+      {{"line", "restore", "s.prmz", "--yes"}, "--yes has no place in a line"},
+      {{"line", "restore", "s.prmz", "--wait-replug"}, "--wait-replug has no place in a line"},
+      {{"line", "backup", "--settle", "1"}, "--settle belongs to restore and service"},
+      {{"line", "backup", "--verify"}, "--verify belongs to restore"},
+      {{"backup", "--count", "2"}, "--count belongs to line"},
+      {{"identify", "--output-dir", "out"}, "--output-dir belongs to line"},
+      {{"service", "fw.rom", "--stop-on-failure"}, "--stop-on-failure belongs to line"},
+      {{"line", "backup", "--count", "0"}, "a number of devices (1 or more), not '0'"},
+      {{"line", "backup", "--count", "-3"}, "a number of devices"},
+      {{"line", "backup", "--count", "1", "--count", "2"}, "given twice"},
+      {{"line", "backup", "--journal="}, "--journal needs a file name"},
+      {{"line", "backup", "--output-dir", ""}, "--output-dir needs a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -120,6 +138,75 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
     ASSERT_TRUE(std::holds_alternative<UsageError>(r));
     EXPECT_NE(std::get<UsageError>(r).problem.find(c.problem_part), std::string::npos)
         << std::get<UsageError>(r).problem;
+  }
+}
+
+// A line takes its command with that command's files and options, and its own options, anywhere
+// on the line.
+TEST(ParseCommandLine, ALineTakesItsCommandAndItsOwnOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    Command line_command;
+    std::string file;
+    uint32_t count = 0;
+    bool stop_on_failure = false;
+    std::string journal = {};
+    std::string output_dir = {};
+    int64_t settle_ms = 10000;
+    bool flag = false;  // --verify (restore), --no-safety-copy (upload)
+  };
+  using C = Command;
+  const std::vector<Case> cases = {
+      {{"line", "identify"}, C::kIdentify, ""},
+      {{"--count", "5", "line", "backup", "--journal", "j.jsonl", "--output-dir=out"},
+       C::kBackup,
+       "",
+       5,
+       false,
+       "j.jsonl",
+       "out"},
+      {{"line", "upload", "fw.rom", "--stop-on-failure", "--no-safety-copy", "--count=100"},
+       C::kUpload,
+       "fw.rom",
+       100,
+       true,
+       "",
+       "",
+       10000,
+       true},
+      {{"line", "restore", "--settle", "0.5", "s.prmz", "--verify"},
+       C::kRestore,
+       "s.prmz",
+       0,
+       false,
+       "",
+       "",
+       500,
+       true},
+      {{"line", "service", "fw.rom", "--settle", "2"},
+       C::kService,
+       "fw.rom",
+       0,
+       false,
+       "",
+       "",
+       2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ParseResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(std::holds_alternative<Options>(r)) << std::get<UsageError>(r).problem;
+    const Options& o = std::get<Options>(r);
+    EXPECT_EQ(o.command, C::kLine);
+    EXPECT_EQ(o.line_command, c.line_command);
+    EXPECT_EQ(o.file, c.file);
+    EXPECT_EQ(o.count, c.count);
+    EXPECT_EQ(o.stop_on_failure, c.stop_on_failure);
+    EXPECT_EQ(o.journal_file, c.journal);
+    EXPECT_EQ(o.output_dir, c.output_dir);
+    EXPECT_EQ(o.settle_ms, c.settle_ms);
+    EXPECT_EQ(o.verify || o.no_safety_copy, c.flag);
+    EXPECT_FALSE(o.assume_yes);
   }
 }
 

@@ -148,6 +148,19 @@ TEST_F(Backup, WriteFailureNamesTheFileAndReason) {
   EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.prmz"));
 }
 
+// A production line's backups go into its folder, by the naming rule there.
+TEST_F(Backup, ABackupFolderTakesTheDatedNamesNeverReplacingOne) {
+  std::filesystem::create_directory(folder / "line");
+  ctx->backup_folder = folder / "line";
+  JobResult first = BackupSettings(*ctx);
+  JobResult second = BackupSettings(*ctx);
+  EXPECT_EQ(first.settings_file, folder / "line" / "2026_02_03_09_05.prmz");
+  EXPECT_EQ(second.settings_file, folder / "line" / "2026_02_03_09_05_2.prmz");
+  EXPECT_EQ(ui.Shown().back(),
+            std::string("info:") + texts::kSavedToFile + PathText(*second.settings_file));
+  EXPECT_EQ(Files(), std::vector<std::string>{"line"}) << "nothing in the current folder";
+}
+
 TEST_F(Backup, FrontEndMayNameTheFileWhichIsReplacedAsAsked) {
   std::filesystem::path out = folder / "named.prmz";
   ChooseFile("named.prmz", {'o', 'l', 'd'});

@@ -104,9 +104,10 @@ TEST_F(SafetyCopyFolder, TrimKeepsTheNewestCopiesAndTouchesNothingElse) {
 class UploadSafetyCopy : public test::JobTest {
  protected:
   UploadSafetyCopy() { ChooseFile("image.rom", test::RomFor(1)); }
-  JobResult Upload(SafetyCopySettings::OnFailure on_failure = SafetyCopySettings::OnFailure::kAsk) {
+  JobResult Upload(SafetyCopySettings::OnFailure on_failure = SafetyCopySettings::OnFailure::kAsk,
+                   std::optional<size_t> keep = kSafetyCopiesKept) {
     UploadOptions options;
-    options.safety_copy = SafetyCopySettings{copies, on_failure};
+    options.safety_copy = SafetyCopySettings{copies, on_failure, keep};
     return UploadFirmware(*ctx, options);
   }
   std::vector<std::filesystem::path> Copies() {
@@ -145,6 +146,17 @@ TEST_F(UploadSafetyCopy, TheCopyEqualsABackupAndIsMadeBeforeTheFirstPage) {
             std::vector<uint8_t>(127, device::kReadBlock));
   EXPECT_EQ(commands[128], device::kPageChunk);
   EXPECT_EQ(Copies().size(), 2u) << "a second copy in the same second gets _2";
+}
+
+// A production line keeps every device's copy, which its journal names.
+TEST_F(UploadSafetyCopy, CopiesKeptWithoutLimitAreNeverTrimmed) {
+  std::filesystem::create_directory(copies);
+  for (int minute = 0; minute < 20; ++minute)
+    std::ofstream(copies / SafetyCopyName({2026, 1, 1, 10, minute, 0})) << minute;
+  ASSERT_EQ(Upload(SafetyCopySettings::OnFailure::kStop, std::nullopt).outcome, JobOutcome::kDone);
+  EXPECT_EQ(Copies().size(), 21u);
+  ASSERT_EQ(Upload(SafetyCopySettings::OnFailure::kStop).outcome, JobOutcome::kDone);
+  EXPECT_EQ(Copies().size(), kSafetyCopiesKept) << "the folder of safety copies keeps the newest";
 }
 
 TEST_F(UploadSafetyCopy, TheCopysStageShowsItsOwnLabelAndGauge) {

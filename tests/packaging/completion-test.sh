@@ -87,8 +87,10 @@ expect "quorvane-cli upload --" "${global[@]}" --no-safety-copy
 expect "quorvane-cli line " backup identify restore service upload
 expect "quorvane-cli line upload " firmware fw.rom old.rom
 expect "quorvane-cli line --count 5 restore " b.prmz firmware
-expect "quorvane-cli line backup --" "${global[@]}" --count --journal --output --output-dir \
-  --settle --stop-on-failure
+expect "quorvane-cli line backup --" "${global[@]}" --count --journal --output-dir \
+  --stop-on-failure
+expect "quorvane-cli line restore b.prmz --" "${global[@]}" --count --journal --output-dir \
+  --settle --stop-on-failure --verify
 expect "quorvane-cli line backup --output-dir " firmware
 expect "quorvane-cli --port " 3
 expect "quorvane-cli --port=" 3

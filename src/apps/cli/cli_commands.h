@@ -30,4 +30,15 @@ int RunRestore(const Options& options, Environment& env);
 bool CheckServiceInput(const Options& options, Environment& env);
 int RunService(const Options& options, Environment& env);
 
+// line: the command run on one device after another (line_command.cpp).
+bool CheckLineInput(const Options& options, Environment& env);
+int RunLine(const Options& options, Environment& env);
+
+// A command's check of its input and its run, from the table of commands, for the line that
+// checks its command once and runs it for each device. The check returns kExitOk when the input
+// is accepted (or the command has no check), else the exit status after its refusal has been
+// written; a failure either raises is shown as a refusal and ends with kExitFailed.
+int CheckInput(const Options& options, Environment& env);
+int RunChecked(const Options& options, Environment& env);
+
 }  // namespace qv::cli

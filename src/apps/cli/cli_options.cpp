@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/port_name.h"
 
@@ -19,25 +20,58 @@ enum CommandOption : unsigned {
   kSettleOption = 1u << 3,
   kNoSafetyCopyOption = 1u << 4,
   kVerifyOption = 1u << 5,
+  kCountOption = 1u << 6,
+  kStopOnFailureOption = 1u << 7,
+  kJournalOption = 1u << 8,
+  kOutputDirOption = 1u << 9,
 };
+
+// The options of a command that have no place when a line runs it: its backups are named by the
+// rule (in --output-dir), and its restore asks no question, the device having just been plugged
+// in.
+constexpr unsigned kNotInLine = kOutputOption | kYesOption | kWaitReplugOption;
 
 struct CommandSyntax {
   std::string_view name;
   Command command;
   size_t files;      // positional arguments the command takes
   unsigned options;  // the CommandOptions it takes
+  bool in_line;      // a line can run it on one device after another
 };
 
 constexpr CommandSyntax kCommands[] = {
-    {"identify", Command::kIdentify, 0, 0},
-    {"ports", Command::kPorts, 0, 0},
-    {"backup", Command::kBackup, 0, kOutputOption},
-    {"upload", Command::kUpload, 1, kNoSafetyCopyOption},
+    {"identify", Command::kIdentify, 0, 0, true},
+    {"ports", Command::kPorts, 0, 0, false},
+    {"backup", Command::kBackup, 0, kOutputOption, true},
+    {"upload", Command::kUpload, 1, kNoSafetyCopyOption, true},
     {"restore", Command::kRestore, 1,
-     kYesOption | kWaitReplugOption | kSettleOption | kVerifyOption},
-    {"info", Command::kInfo, 1, 0},
-    {"service", Command::kService, 1, kOutputOption | kSettleOption},
+     kYesOption | kWaitReplugOption | kSettleOption | kVerifyOption, true},
+    {"info", Command::kInfo, 1, 0, false},
+    {"service", Command::kService, 1, kOutputOption | kSettleOption, true},
+    {"line", Command::kLine, 0,
+     kCountOption | kStopOnFailureOption | kJournalOption | kOutputDirOption, false},
 };
+
+const CommandSyntax* FindCommand(std::string_view name) {
+  for (const auto& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+// "identify, backup, upload, restore or service": the commands a line runs.
+std::string LineCommands() {
+  std::vector<std::string_view> names;
+  for (const auto& c : kCommands) {
+    if (c.in_line) names.push_back(c.name);
+  }
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
 
 // "backup and service": the commands that take the option.
 std::string CommandsTaking(unsigned option) {
@@ -82,6 +116,18 @@ std::optional<int64_t> ParseSeconds(std::string_view text) {
   }
   if (ms > kMaxTimeoutMs) return std::nullopt;
   return ms;
+}
+
+// A count of devices: digits, 1 or more.
+std::optional<uint32_t> ParseCount(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  uint32_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (n == 0) return std::nullopt;
+  return n;
 }
 
 // Walks the arguments and collects what they say; the checks that need the whole line come after.
@@ -154,7 +200,8 @@ class Parser {
       text = text.substr(0, eq);
     }
     bool takes_value = text == "--device" || text == "--port" || text == "--connect-timeout" ||
-                       text == "--output" || text == "--trace" || text == "--settle";
+                       text == "--output" || text == "--trace" || text == "--settle" ||
+                       text == "--count" || text == "--journal" || text == "--output-dir";
     if (inline_value && !takes_value) {
       Fail("option " + std::string(text) + " takes no value");
       return;
@@ -214,26 +261,76 @@ class Parser {
         if (!ms) Fail("option --settle takes seconds (0 or more), not '" + *v + "'");
         options_.settle_ms = ms.value_or(0);
       }
+    } else if (text == "--count") {
+      Flag(count_given_, text);
+      if (auto v = Value(text, inline_value)) {
+        auto n = ParseCount(*v);
+        if (!n) Fail("option --count takes a number of devices (1 or more), not '" + *v + "'");
+        options_.count = n.value_or(0);
+      }
+    } else if (text == "--stop-on-failure") {
+      Flag(options_.stop_on_failure, text);
+    } else if (text == "--journal") {
+      Flag(journal_given_, text);
+      if (auto v = Value(text, inline_value)) {
+        if (v->empty()) Fail("option --journal needs a file name");
+        options_.journal_file = *v;
+      }
+    } else if (text == "--output-dir") {
+      Flag(output_dir_given_, text);
+      if (auto v = Value(text, inline_value)) {
+        if (v->empty()) Fail("option --output-dir needs a folder");
+        options_.output_dir = *v;
+      }
     } else {
       Fail("unknown option " + std::string(text));
     }
   }
 
+  // The problem of an option that the command does not take.
+  static std::string Misplaced(std::string_view name, unsigned option, bool in_line,
+                               const CommandSyntax& run) {
+    if (in_line && (run.options & option)) {
+      if (option == kOutputOption) {
+        return "option --output has no place in a line, whose backups never replace one "
+               "another; name their folder with --output-dir";
+      }
+      return "option " + std::string(name) +
+             " has no place in a line: its restore asks no question, the device has just been "
+             "plugged in";
+    }
+    return "option " + std::string(name) + " belongs to " + CommandsTaking(option);
+  }
+
   ParseResult Finish() {
     if (positional_.empty()) return UsageError{"no command given"};
-    const CommandSyntax* found = nullptr;
-    for (const auto& c : kCommands) {
-      if (c.name == positional_[0]) found = &c;
-    }
+    const CommandSyntax* found = FindCommand(positional_[0]);
     if (!found) return UsageError{"unknown command '" + positional_[0] + "'"};
     options_.command = found->command;
-    size_t given = positional_.size() - 1;
-    if (given < found->files) return UsageError{std::string(found->name) + " needs a file name"};
-    if (given > found->files) {
-      return UsageError{"unexpected argument '" + positional_[1 + found->files] + "' after " +
-                        std::string(found->name)};
+    // A line runs another command: its files and options are that command's, and the line's.
+    const bool line = found->command == Command::kLine;
+    const CommandSyntax* run = found;
+    std::string name(found->name);
+    size_t first_file = 1;
+    unsigned allowed = found->options;
+    if (line) {
+      if (positional_.size() < 2) return UsageError{"line needs a command: " + LineCommands()};
+      run = FindCommand(positional_[1]);
+      if (!run || !run->in_line) {
+        return UsageError{"line runs " + LineCommands() + ", not '" + positional_[1] + "'"};
+      }
+      options_.line_command = run->command;
+      name += " " + std::string(run->name);
+      first_file = 2;
+      allowed |= run->options & ~kNotInLine;
     }
-    if (found->files == 1) options_.file = positional_[1];
+    size_t given = positional_.size() - first_file;
+    if (given < run->files) return UsageError{name + " needs a file name"};
+    if (given > run->files) {
+      return UsageError{"unexpected argument '" + positional_[first_file + run->files] +
+                        "' after " + name};
+    }
+    if (run->files == 1) options_.file = positional_[first_file];
     struct Use {
       const char* name;
       CommandOption option;
@@ -246,11 +343,14 @@ class Parser {
         {"--settle", kSettleOption, settle_given_},
         {"--no-safety-copy", kNoSafetyCopyOption, options_.no_safety_copy},
         {"--verify", kVerifyOption, options_.verify},
+        {"--count", kCountOption, count_given_},
+        {"--stop-on-failure", kStopOnFailureOption, options_.stop_on_failure},
+        {"--journal", kJournalOption, journal_given_},
+        {"--output-dir", kOutputDirOption, output_dir_given_},
     };
     for (const Use& use : uses) {
-      if (use.given && !(found->options & use.option)) {
-        return UsageError{"option " + std::string(use.name) + " belongs to " +
-                          CommandsTaking(use.option)};
+      if (use.given && !(allowed & use.option)) {
+        return UsageError{Misplaced(use.name, use.option, line, *run)};
       }
     }
     if (options_.wait_replug && options_.assume_yes) {
@@ -272,6 +372,9 @@ class Parser {
   bool output_given_ = false;
   bool trace_given_ = false;
   bool settle_given_ = false;
+  bool count_given_ = false;
+  bool journal_given_ = false;
+  bool output_dir_given_ = false;
   bool help_ = false;
   bool version_ = false;
   bool failed_ = false;
@@ -319,6 +422,18 @@ const char* UsageText() {
          "                            back up the settings, upload the firmware, wait for the "
          "device\n"
          "                            to be re-plugged, restore the backup and read it back\n"
+         "  line COMMAND [ARGS] [--count N] [--stop-on-failure] [--journal FILE]\n"
+         "       [--output-dir DIR]   run COMMAND (identify, backup, upload, restore or service) "
+         "on one\n"
+         "                            device after another: wait for a device, run it, wait "
+         "until it\n"
+         "                            is taken out; until Ctrl-C, N devices, or with "
+         "--stop-on-failure\n"
+         "                            the first that failed; a record per device is appended to "
+         "FILE;\n"
+         "                            backups and safety copies go to DIR; a restore waits "
+         "--settle S\n"
+         "                            (default 10) after the plug-in and asks nothing\n"
          "  info FILE                 show a .rom's trailer and page count, or a .prmz's version "
          "word\n"
          "                            and area table\n"
@@ -341,7 +456,7 @@ const char* UsageText() {
          "  --version                 show the program's version\n"
          "\n"
          "Exit status: 0 done; 1 the job failed; 2 bad command line or input file refused;\n"
-         "130 cancelled with Ctrl-C.\n";
+         "130 cancelled with Ctrl-C. A line: 0 every device done, 1 a device failed, 130 Ctrl-C.\n";
 }
 
 }  // namespace qv::cli

@@ -23,7 +23,7 @@ enum class PortChoice {
   kNumber,  // --port N: COMn through the port table
 };
 
-enum class Command { kIdentify, kPorts, kBackup, kUpload, kRestore, kInfo, kService };
+enum class Command { kIdentify, kPorts, kBackup, kUpload, kRestore, kInfo, kService, kLine };
 
 struct Options {
   PortChoice port_choice = PortChoice::kAuto;
@@ -46,6 +46,15 @@ struct Options {
   // (also of service): the pause after it is back, in milliseconds.
   bool wait_replug = false;
   int64_t settle_ms = 10000;
+
+  // line: the command it runs on one device after another (identify, backup, upload, restore,
+  // service), and when it stops besides Ctrl-C.
+  Command line_command = Command::kIdentify;
+  uint32_t count = 0;            // --count: after this many devices; 0: no limit
+  bool stop_on_failure = false;  // --stop-on-failure: after the first device that failed
+  std::string journal_file;      // --journal: the file a record per device is appended to
+  std::string output_dir;        // --output-dir: where the backups and safety copies go; empty:
+                                 // the current folder
 };
 
 // What the command line asks for besides running a command.

@@ -26,7 +26,7 @@ bool InputAccepted(Environment& env, const std::function<void()>& check) {
 }
 
 std::ostream& TextOut(Environment& env) {
-  return env.json ? env.err : env.out;
+  return env.json_on_stdout ? env.err : env.out;
 }
 
 TIniFile ReadIni(const Environment& env) {

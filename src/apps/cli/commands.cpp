@@ -1,5 +1,6 @@
 #include "apps/cli/commands.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -7,8 +8,8 @@
 #include "apps/cli/cli_commands.h"
 #include "apps/cli/command_output.h"
 #include "apps/cli/json_result.h"
-#include "jobs/trace_writer.h"
 #include "jobs/file_io.h"
+#include "jobs/trace_writer.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
 
@@ -30,21 +31,33 @@ constexpr CommandEntry kCommandTable[] = {
     {Command::kUpload, &CheckFirmwareFile, &RunUpload},
     {Command::kRestore, &CheckRestoreInput, &RunRestore},
     {Command::kService, &CheckServiceInput, &RunService},
+    {Command::kLine, &CheckLineInput, &RunLine},
 };
 
-int Dispatch(const Options& options, Environment& env) {
+const CommandEntry* EntryOf(Command command) {
   for (const CommandEntry& entry : kCommandTable) {
-    if (entry.command != options.command) continue;
-    try {
-      if (entry.check && !entry.check(options, env)) return kExitUsage;
-      return entry.run(options, env);
-    } catch (const std::exception& e) {
-      ShowRefusal(env, e.what());
-      return kExitFailed;
-    }
+    if (entry.command == command) return &entry;
   }
-  Problem(env, "the command " + std::string(CommandName(options.command)) + " is not built in");
-  return kExitUsage;
+  return nullptr;
+}
+
+// Runs one of the table's functions; a failure it raises ends the command with its text.
+int Guarded(Environment& env, const std::function<int()>& run) {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    ShowRefusal(env, e.what());
+    return kExitFailed;
+  }
+}
+
+int Dispatch(const Options& options, Environment& env) {
+  if (!EntryOf(options.command)) {
+    Problem(env, "the command " + std::string(CommandName(options.command)) + " is not built in");
+    return kExitUsage;
+  }
+  if (int refused = CheckInput(options, env)) return refused;
+  return RunChecked(options, env);
 }
 
 // Opens the trace file before anything is sent; false after the problem has been written.
@@ -63,11 +76,24 @@ bool OpenTrace(const Options& options, Environment& env, std::unique_ptr<TraceWr
 
 }  // namespace
 
+int CheckInput(const Options& options, Environment& env) {
+  const CommandEntry* entry = EntryOf(options.command);
+  if (!entry || !entry->check) return kExitOk;
+  return Guarded(env, [&] { return entry->check(options, env) ? kExitOk : kExitUsage; });
+}
+
+int RunChecked(const Options& options, Environment& env) {
+  const CommandEntry* entry = EntryOf(options.command);
+  if (!entry) return kExitUsage;
+  return Guarded(env, [&] { return entry->run(options, env); });
+}
+
 int RunCommand(const Options& options, Environment& env) {
   int64_t started = env.clock.NowMs();
   CommandResult result;
   result.command = CommandName(options.command);
   env.json = options.json ? &result : nullptr;
+  env.json_on_stdout = options.json;
   std::unique_ptr<TraceWriter> trace;
   int status = kExitUsage;
   if (OpenTrace(options, env, trace)) {
@@ -79,6 +105,7 @@ int RunCommand(const Options& options, Environment& env) {
     env.out << RenderJson(result, status, env.clock.NowMs() - started) << std::flush;
   env.trace = nullptr;
   env.json = nullptr;
+  env.json_on_stdout = false;
   return status;
 }
 

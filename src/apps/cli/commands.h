@@ -22,6 +22,7 @@ class DeviceRegistry;
 namespace qv::cli {
 
 struct CommandResult;
+class LinePort;
 
 // What the commands take from the process they run in; main fills it with the real things.
 struct Environment {
@@ -44,9 +45,15 @@ struct Environment {
   std::filesystem::path safety_copies = platform::kSafetyCopiesFolderName;
 
   // Set by RunCommand for the run of one command: the wire trace (--trace) and the result that
-  // --json prints; null when not asked for.
+  // --json prints; null when not asked for. A line points json at each device's own result in
+  // turn, for its journal, whether or not --json was given.
   TraceWriter* trace = nullptr;
   CommandResult* json = nullptr;
+  // --json was given: stdout carries only the JSON object at the end.
+  bool json_on_stdout = false;
+  // Set by a line while it runs: the port it holds its fixture's device on, which the jobs it
+  // runs use in place of a port of their own; null outside a line.
+  LinePort* line_port = nullptr;
 };
 
 // Runs the command and returns the exit status. Every message has been written when it returns;

@@ -4,10 +4,11 @@
 
 #include "apps/cli/command_output.h"
 #include "apps/cli/device_path.h"
-#include "jobs/trace_writer.h"
+#include "apps/cli/line_port.h"
 #include "common/exception.h"
 #include "jobs/file_io.h"
 #include "jobs/job_texts.h"
+#include "jobs/trace_writer.h"
 #include "link/link_texts.h"
 #include "platform/error_text.h"
 #include "platform/serial_device.h"
@@ -73,19 +74,26 @@ int ExitOf(const JobResult& result, DeviceSession& s, Environment& env) {
 // The files a job wrote and what its read-back found, for --json.
 void TellJson(const JobResult& result, Environment& env) {
   if (!env.json) return;
-  if (result.settings_file) env.json->file = PathText(*result.settings_file);
-  if (result.safety_copy) env.json->safety_copy = PathText(*result.safety_copy);
+  if (result.settings_file) {
+    env.json->file = PathText(*result.settings_file);
+    env.json->written.push_back({"backup", *env.json->file});
+  }
+  if (result.safety_copy) {
+    env.json->safety_copy = PathText(*result.safety_copy);
+    env.json->written.push_back({"safety_copy", *env.json->safety_copy});
+  }
   if (result.verified) env.json->verified = *result.verified;
 }
 
 }  // namespace
 
 std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
+  if (env.line_port) return env.line_port->JobTarget();
   Target target;
-  // A restore that waits for the device to be plugged back in takes a port that is not there
-  // yet; it is looked for when the device is back.
+  // A restore that waits for the device to be plugged back in, and a line, take a port that is
+  // not there yet; it is looked for when the device is (back) there.
   auto absent = [&](const std::string& path) -> std::optional<std::string> {
-    if (options.wait_replug) return std::nullopt;
+    if (options.wait_replug || options.command == Command::kLine) return std::nullopt;
     return WhyNotThere(path);
   };
   switch (options.port_choice) {
@@ -98,7 +106,7 @@ std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
         return std::nullopt;
       }
       target.platform =
-          std::make_unique<platform::TableSerialPlatform>(platform::PortTable::SinglePath(path));
+          std::make_shared<platform::TableSerialPlatform>(platform::PortTable::SinglePath(path));
       target.port = 1;
       return target;
     }
@@ -115,7 +123,7 @@ std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
         Problem(env, "cannot open " + target.port_text + ": " + *why);
         return std::nullopt;
       }
-      target.platform = std::make_unique<platform::TableSerialPlatform>(std::move(table));
+      target.platform = std::make_shared<platform::TableSerialPlatform>(std::move(table));
       target.port = options.port_number;
       return target;
     }
@@ -128,7 +136,7 @@ std::optional<Target> ChooseTarget(const Options& options, Environment& env) {
       }
       TIniFile ini = ReadIni(env);
       target.platform =
-          std::make_unique<platform::TableSerialPlatform>(platform::PortTable::ForThisSystem(&ini));
+          std::make_shared<platform::TableSerialPlatform>(platform::PortTable::ForThisSystem(&ini));
       target.registry = env.make_registry();
       return target;
     }
@@ -143,7 +151,7 @@ DeviceSession::DeviceSession(Environment& env, const Options& options, Target ta
       clock_(env.clock, cancel_),
       ui_({TextOut(env), env.err, env.in, env.stderr_is_terminal}, cancel_),
       target_(std::move(target)),
-      link_messages_(ui_, options.wait_replug),
+      link_messages_(ui_, options.wait_replug || options.command == Command::kLine),
       observers_({env.trace, &identity_}),
       link_(*target_.platform, link_messages_, clock_, pump_) {
   link_messages_.quiet = false;
@@ -164,13 +172,16 @@ bool DeviceSession::FindDevicePort() {
     if (!qv::FindDevicePort(true, link_, *target_.registry, instances_)) return false;
   } else {
     // The named port is looked for afresh: a device plugged back in since the link was made is
-    // there now.
+    // there now. A line's port is the one it holds its device on now.
+    int port = env_.line_port ? env_.line_port->Held() : target_.port;
     link_.ScanPorts();
-    if (!link_.IsPresent(target_.port)) {
-      Problem(env_, target_.platform->DevicePath(target_.port) + " cannot be opened any more");
+    if (port == 0 || !link_.IsPresent(port)) {
+      const std::string path = target_.platform->DevicePath(port == 0 ? target_.port : port);
+      Problem(env_, path + " cannot be opened any more: " +
+                        WhyNotThere(path).value_or("the device has gone"));
       return false;
     }
-    link_.OpenPort(target_.port);
+    link_.OpenPort(port);
   }
   if (link_.PortOpen) return true;
   const std::string& path = target_.platform->DevicePath(link_.PortNumber);
@@ -181,6 +192,7 @@ bool DeviceSession::FindDevicePort() {
 }
 
 bool DeviceSession::DeviceAnswers() {
+  if (env_.line_port) return env_.line_port->Look();
   return qv::DeviceAnswers(*target_.platform, target_.registry.get(), target_.port, env_.clock,
                            env_.trace);
 }
@@ -207,6 +219,7 @@ int RunDeviceJob(const Options& options, Environment& env, const DeviceJob& job)
   WindowFields fields;
   JobGuard guard;
   JobContext ctx{s.Link(), s.UI(), s.Clock(), [&s] { return s.FindDevicePort(); }, fields, guard};
+  ctx.backup_folder = PathFromText(options.output_dir);
   try {
     JobResult result = job(s, ctx);
     TellJson(result, env);

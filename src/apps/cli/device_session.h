@@ -21,7 +21,8 @@ namespace qv::cli {
 
 // The serial ports a command works with and the port it uses, from --device, --port or --auto.
 struct Target {
-  std::unique_ptr<platform::TableSerialPlatform> platform;
+  // Shared with the line that holds its fixture's port, when the command runs in a line.
+  std::shared_ptr<platform::SerialPlatform> platform;
   int port = 0;           // 0: the automatic search finds it
   std::string port_text;  // how messages name the port: "the device PATH", "COMn (PATH)"; empty
                           // while the automatic search has not found it
@@ -29,7 +30,8 @@ struct Target {
 };
 
 // Resolves --device, --port or --auto; nothing after the problem has been written. A named port
-// must be there now, unless the command waits for the device to be plugged back in.
+// must be there now, unless the command waits for the device to be plugged back in or is a line,
+// which waits for a device to be plugged in. A command that a line runs gets the line's port.
 std::optional<Target> ChooseTarget(const Options& options, Environment& env);
 
 // The link and the terminal user interface of one command that talks to the device, and what the
@@ -46,12 +48,14 @@ class DeviceSession {
   platform::Clock& Clock() { return clock_; }
 
   // The jobs' first step. --auto runs the main window's search, which leaves the port it finds
-  // open; a named port is opened the same way. A port that is there but cannot be had (held by
-  // another program, no permission) ends the command at once with the system's reason, which
-  // the link keeps, instead of the connection wait running out.
+  // open; a named port is opened the same way, and so is the port a line holds its device on. A
+  // port that is there but cannot be had (held by another program, no permission) ends the
+  // command at once with the system's reason, which the link keeps, instead of the connection
+  // wait running out.
   bool FindDevicePort();
 
-  // One look at the device for the waits: whether it answers Identify now.
+  // One look at the device for the waits: whether it answers Identify now (in a line: the device
+  // in the line's fixture).
   bool DeviceAnswers();
   // The waits' view of the device: its look, the clock, Ctrl-C and the stage lines.
   DeviceWatch Watch();

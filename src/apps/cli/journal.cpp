@@ -34,7 +34,7 @@ std::string IsoLocalTime(const platform::ZonedTime& t) {
   return text;
 }
 
-std::string RenderDeviceRecord(const DeviceRecord& r) {
+json DeviceRecordObject(const DeviceRecord& r) {
   json out = Head("device", r.time, r.pid);
   out["sequence"] = r.sequence;
   out["port"] = r.port.number ? json(platform::ComName(r.port.number)) : json(nullptr);
@@ -46,10 +46,10 @@ std::string RenderDeviceRecord(const DeviceRecord& r) {
   const json result = ResultObject(r.result, r.exit_status, r.elapsed_ms);
   out.update(result);
   out["files"] = Files(r.files);
-  return JsonLine(out);
+  return out;
 }
 
-std::string RenderSummaryRecord(const SummaryRecord& r) {
+json SummaryRecordObject(const SummaryRecord& r) {
   json out = Head("summary", r.time, r.pid);
   out["command"] = r.command;
   out["devices"] = r.devices;
@@ -59,7 +59,15 @@ std::string RenderSummaryRecord(const SummaryRecord& r) {
   // The line's pace: the run's time shared out over its devices, waits for the operator included.
   out["per_device_ms"] = r.devices ? json(r.elapsed_ms / r.devices) : json(nullptr);
   out["interrupted"] = r.interrupted;
-  return JsonLine(out);
+  return out;
+}
+
+std::string RenderDeviceRecord(const DeviceRecord& r) {
+  return JsonLine(DeviceRecordObject(r));
+}
+
+std::string RenderSummaryRecord(const SummaryRecord& r) {
+  return JsonLine(SummaryRecordObject(r));
 }
 
 Journal::Journal(std::filesystem::path path, std::unique_ptr<platform::OutputFile> file)

@@ -21,12 +21,6 @@ namespace qv::cli {
 // its end (docs/json.md). Its format is written down here once, for the line that writes it and
 // for the tests and tools that read it.
 
-// A file that a device's job wrote. kind: "backup" or "safety_copy".
-struct WrittenFile {
-  std::string kind;
-  std::string path;
-};
-
 // One device of a line.
 struct DeviceRecord {
   platform::ZonedTime time;  // when its job ended
@@ -59,7 +53,9 @@ struct SummaryRecord {
 // "2026-02-03T09:05:07+03:00": ISO 8601, local time with its offset from UTC.
 std::string IsoLocalTime(const platform::ZonedTime& time);
 
-// The records as JSON objects on one line each, with the line end.
+// The records as JSON objects, and as such an object on one line with the line end.
+nlohmann::ordered_json DeviceRecordObject(const DeviceRecord& record);
+nlohmann::ordered_json SummaryRecordObject(const SummaryRecord& record);
 std::string RenderDeviceRecord(const DeviceRecord& record);
 std::string RenderSummaryRecord(const SummaryRecord& record);
 

@@ -14,6 +14,12 @@
 
 namespace qv::cli {
 
+// A file that a command's job wrote. kind: "backup" or "safety_copy".
+struct WrittenFile {
+  std::string kind;
+  std::string path;
+};
+
 // What a command found out, for --json. Each command fills in what it has; RenderJson writes the
 // fields that are there (docs/json.md lists them).
 struct CommandResult {
@@ -37,6 +43,11 @@ struct CommandResult {
   std::optional<std::string> finish;
   std::optional<std::string> message;  // the last of the system's own texts shown
   std::optional<std::string> problem;  // the CLI's own line about a failure, without its prefix
+  // line: the fields of its run (its summary and its devices' records), written as they are.
+  std::optional<nlohmann::ordered_json> line;
+  // The files the job wrote, in order. Not a field of --json (file and safety_copy name them
+  // there); a line's journal lists them per device.
+  std::vector<WrittenFile> written;
 };
 
 // The JSON object of a result: "command", "ok", "exit", "elapsed_ms", then the facts the result

@@ -59,7 +59,10 @@ void TellJson(const ServiceResult& service, Environment& env) {
     if (s.stage == ServiceStage::kVerify) env.json->verified = s.outcome == JobOutcome::kDone;
   }
   env.json->stages = std::move(stages);
-  if (service.backup) env.json->file = PathText(*service.backup);
+  if (service.backup) {
+    env.json->file = PathText(*service.backup);
+    env.json->written.push_back({"backup", *env.json->file});
+  }
 }
 
 // Where the cycle stopped, what is kept, and the command line that finishes the work by hand.

@@ -25,6 +25,12 @@ int RunUpload(const Options& options, Environment& env) {
     if (!options.no_safety_copy && SafetyCopyWanted(ReadIni(env))) {
       upload.safety_copy =
           SafetyCopySettings{env.safety_copies, SafetyCopySettings::OnFailure::kStop};
+      // A line keeps every device's copy beside its backups, where its journal names it; the
+      // folder of safety copies keeps only the newest.
+      if (env.line_port) {
+        upload.safety_copy->folder = PathFromText(options.output_dir);
+        upload.safety_copy->keep = std::nullopt;
+      }
     }
     JobResult result = UploadFirmware(ctx, upload);
     if (result.safety_copy) {

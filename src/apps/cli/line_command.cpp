@@ -1,0 +1,237 @@
+// line: a command run on one device after another, as a production line runs: wait for a device,
+// run the command on it, show its result, wait until it has been taken out, and start again;
+// until Ctrl-C, --count devices, or the first failure with --stop-on-failure. Each device gets a
+// status line on stderr and a record in the journal; the run ends with a summary.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "apps/cli/cli_commands.h"
+#include "apps/cli/command_output.h"
+#include "apps/cli/device_session.h"
+#include "apps/cli/journal.h"
+#include "apps/cli/json_result.h"
+#include "apps/cli/line_port.h"
+#include "apps/cli/line_report.h"
+#include "jobs/device_waits.h"
+#include "jobs/file_io.h"
+#include "jobs/job_texts.h"
+#include "platform/device_registry.h"
+#include "platform/error_text.h"
+#include "platform/local_time.h"
+#include "platform/process_id.h"
+
+namespace qv::cli {
+namespace {
+
+// The line's command as it runs on one device. A restore asks no re-plug question: the device
+// has just been plugged in, and the line lets it settle first.
+Options DeviceOptions(const Options& line) {
+  Options device = line;
+  device.command = line.line_command;
+  device.assume_yes = line.line_command == Command::kRestore;
+  return device;
+}
+
+// The command's check of its input, once before the first device. What it finds out of the input
+// (a firmware image's pages, a settings file's areas) goes into every device's result; its
+// refusal is the line's own.
+int CheckDeviceInput(const Options& device, Environment& env, CommandResult& facts) {
+  CommandResult* line_result = env.json;
+  env.json = &facts;
+  int status = CheckInput(device, env);
+  env.json = line_result;
+  if (status != kExitOk && line_result) {
+    line_result->message = facts.message;
+    line_result->problem = facts.problem;
+  }
+  return status;
+}
+
+// The journal, opened before anything is sent; null without --journal. False after the problem
+// has been written when it cannot be opened.
+bool OpenJournal(const Options& options, Environment& env, std::unique_ptr<Journal>& journal) {
+  if (options.journal_file.empty()) return true;
+  std::error_code ec;
+  journal = Journal::Open(PathFromText(options.journal_file), ec);
+  if (journal) return true;
+  Problem(env, "cannot write the journal " + options.journal_file + ": " + platform::ErrorText(ec));
+  return false;
+}
+
+class LineRun {
+ public:
+  LineRun(const Options& options, Environment& env, LinePort& port, Journal* journal,
+          CommandResult facts)
+      : options_(options),
+        device_(DeviceOptions(options)),
+        env_(env),
+        port_(port),
+        journal_(journal),
+        facts_(std::move(facts)),
+        line_result_(env.json),
+        waits_(env, options, port.JobTarget()),
+        watch_(waits_.Watch()),
+        started_ms_(env.clock.NowMs()) {
+    facts_.command = CommandName(device_.command);
+    env_.line_port = &port_;
+  }
+  ~LineRun() {
+    env_.line_port = nullptr;
+    env_.json = line_result_;
+  }
+
+  int Run() {
+    bool after_a_device = false;
+    while (!Enough()) {
+      if (!Wait([&] {
+            return watch_.UntilBack(texts::kLineConnect, std::nullopt, after_a_device);
+          })) {
+        break;
+      }
+      std::optional<int> status = Serve();
+      if (!status || Stopped()) break;
+      const bool failed = *status != kExitOk;
+      if (Enough() || (failed && options_.stop_on_failure)) break;
+      const char* take_out = failed ? texts::kLineTakeOutFailed : texts::kLineTakeOut;
+      if (!Wait([&] { return watch_.UntilGone(take_out, std::nullopt); })) break;
+      after_a_device = true;
+    }
+    port_.Release();
+    return Finish();
+  }
+
+ private:
+  bool Enough() const { return options_.count != 0 && tally_.devices >= options_.count; }
+  // Ctrl-C: seen at once while the line waits; while a job works on the device, at its end.
+  bool Stopped() {
+    if (env_.interrupted.load()) tally_.interrupted = true;
+    return tally_.interrupted;
+  }
+
+  // A wait for the operator or the device, with no time limit; false when Ctrl-C ended it.
+  bool Wait(const std::function<WaitOutcome()>& wait) {
+    waits_.UI().EnterPhase(JobPhase::kWaiting);
+    WaitOutcome outcome = wait();
+    waits_.UI().EnterPhase(JobPhase::kIdle);
+    if (outcome == WaitOutcome::kDone) return true;
+    tally_.interrupted = true;
+    return false;
+  }
+
+  // The command on the device that has just answered: after the settle time for a restore, run
+  // as the command runs on its own, then counted, shown and recorded. Nothing when Ctrl-C came
+  // before the job started.
+  std::optional<int> Serve() {
+    const int64_t arrived_ms = env_.clock.NowMs();
+    if (device_.command == Command::kRestore && device_.settle_ms > 0 && !Wait([&] {
+          return watch_.Settle(SettleStageText(device_.settle_ms), device_.settle_ms);
+        })) {
+      return std::nullopt;
+    }
+    CommandResult result = facts_;
+    env_.json = &result;
+    const int status = RunChecked(device_, env_);
+    env_.json = line_result_;
+    Record(result, status, env_.clock.NowMs() - arrived_ms);
+    return status;
+  }
+
+  void Record(const CommandResult& result, int status, int64_t elapsed_ms) {
+    tally_.Count(status);
+    DeviceRecord record{platform::LocalTimeNow(),
+                        platform::ThisProcessId(),
+                        tally_.devices,
+                        port_.Described(),
+                        result.written,
+                        result,
+                        status,
+                        elapsed_ms};
+    DeviceReport report{record.sequence,
+                        record.port,
+                        result.device,
+                        status,
+                        result.message.value_or(result.problem.value_or("")),
+                        elapsed_ms};
+    env_.err << "quorvane-cli: " << DeviceStatusLine(report, tally_) << '\n' << std::flush;
+    if (journal_) {
+      if (std::error_code ec = journal_->Write(record)) {
+        ++tally_.unrecorded;
+        JournalProblem("device " + std::to_string(record.sequence) + "'s record", ec);
+      }
+    }
+    if (line_result_) records_.push_back(DeviceRecordObject(record));
+  }
+
+  void JournalProblem(const std::string& what, const std::error_code& ec) {
+    env_.err << "quorvane-cli: cannot append " << what << " to the journal "
+             << options_.journal_file << ": " << platform::ErrorText(ec) << '\n'
+             << std::flush;
+  }
+
+  // The summary on stderr, in the journal and in --json; the line's exit status.
+  int Finish() {
+    const int64_t elapsed_ms = env_.clock.NowMs() - started_ms_;
+    SummaryRecord summary{platform::LocalTimeNow(),
+                          platform::ThisProcessId(),
+                          std::string(CommandName(device_.command)),
+                          tally_.devices,
+                          tally_.done,
+                          tally_.failed,
+                          elapsed_ms,
+                          tally_.interrupted};
+    if (journal_) {
+      if (std::error_code ec = journal_->Write(summary)) {
+        ++tally_.unrecorded;
+        JournalProblem("the summary", ec);
+      }
+    }
+    env_.err << "quorvane-cli: " << LineSummaryLine(tally_, elapsed_ms) << '\n' << std::flush;
+    if (line_result_) {
+      line_result_->line =
+          nlohmann::ordered_json{{"summary", SummaryRecordObject(summary)}, {"records", records_}};
+    }
+    return LineExitStatus(tally_);
+  }
+
+  const Options& options_;
+  const Options device_;
+  Environment& env_;
+  LinePort& port_;
+  Journal* journal_;
+  CommandResult facts_;
+  CommandResult* line_result_;  // --json's result of the line; null without --json
+  DeviceSession waits_;         // the waits between devices: their look, stages and Ctrl-C
+  DeviceWatch watch_;
+  const int64_t started_ms_;
+  LineTally tally_;
+  nlohmann::ordered_json records_ = nlohmann::ordered_json::array();
+};
+
+}  // namespace
+
+bool CheckLineInput(const Options& options, Environment& env) {
+  if (options.output_dir.empty()) return true;
+  std::error_code ec;
+  if (std::filesystem::is_directory(PathFromText(options.output_dir), ec)) return true;
+  Problem(env, "the folder " + options.output_dir + " of --output-dir does not exist");
+  return false;
+}
+
+int RunLine(const Options& options, Environment& env) {
+  CommandResult facts;
+  if (int refused = CheckDeviceInput(DeviceOptions(options), env, facts)) return refused;
+  std::unique_ptr<Journal> journal;
+  if (!OpenJournal(options, env, journal)) return kExitUsage;
+  auto target = ChooseTarget(options, env);
+  if (!target) return kExitFailed;
+  LinePort port(std::move(*target), options, env);
+  return LineRun(options, env, port, journal.get(), std::move(facts)).Run();
+}
+
+}  // namespace qv::cli
