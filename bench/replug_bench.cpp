@@ -45,9 +45,8 @@
 
 #include "apps/cli/ports_listing.h"
 #include "jobs/job_texts.h"
-#include "platform/ini_file.h"
-#include "shell/device_look.h"
 #include "platform/clock.h"
+#include "platform/ini_file.h"
 #include "platform/port_table.h"
 #include "platform/table_serial_platform.h"
 #include "platform/this_system.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ini_file.h"
 #include "fuzz_check.h"
+#include "platform/ini_file.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "common/exception.h"
-#include "platform/ini_file.h"
 #include "jobs/file_io.h"
 #include "jobs/job_texts.h"
 #include "jobs/settings_blocks.h"
 #include "jobs/settings_file.h"
 #include "platform/error_text.h"
+#include "platform/ini_file.h"
 
 namespace qv {
 namespace {

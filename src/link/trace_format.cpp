@@ -76,9 +76,8 @@ constexpr std::array kKinds = {
              .fields = Fields::kNumber,
              .max = 255,
              .expected = "an exit status is expected"},
-    KindForm{.kind = EventKind::kWriteFailed,
-             .word = "write-failed",
-             .fields = Fields::kFrameAndText},
+    KindForm{
+        .kind = EventKind::kWriteFailed, .word = "write-failed", .fields = Fields::kFrameAndText},
 };
 
 const KindForm* FormOf(EventKind kind) {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini_file.h"
 #include "common/messages.h"
 #include "link/link_texts.h"
 #include "link/protocol.h"
+#include "platform/ini_file.h"
 #include "port/port_chooser.h"
 
 namespace qv {

@@ -14,8 +14,8 @@
 namespace qv {
 
 std::optional<int> FindDevicePortQuietly(platform::SerialPlatform& serial,
-                                         platform::DeviceRegistry& registry,
-                                         platform::Clock& clock, HeldPorts held) {
+                                         platform::DeviceRegistry& registry, platform::Clock& clock,
+                                         HeldPorts held) {
   QuietMessages quiet;
   platform::NullMessagePump pump;
   TKV_RS link(serial, quiet, clock, pump);

@@ -18,8 +18,7 @@ class SerialPlatform;
 // raises Exception, as in the search itself. A production line's search passes over a port that
 // another program holds (HeldPorts::kPassOver).
 std::optional<int> FindDevicePortQuietly(platform::SerialPlatform& serial,
-                                         platform::DeviceRegistry& registry,
-                                         platform::Clock& clock,
+                                         platform::DeviceRegistry& registry, platform::Clock& clock,
                                          HeldPorts held = HeldPorts::kTake);
 
 // One look at the device, for the waits that watch it go and come back: its port (the one named,

@@ -25,8 +25,8 @@ TEST(LocalTimeNow, LocalTimeLessItsOffsetIsUtcNow) {
   const int64_t after = static_cast<int64_t>(std::time(nullptr));
   EXPECT_GE(t.utc_offset_minutes, -14 * 60);
   EXPECT_LE(t.utc_offset_minutes, 14 * 60);
-  const int64_t local_seconds = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 +
-                                t.minute * 60 + t.second;
+  const int64_t local_seconds =
+      DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
   const int64_t utc = local_seconds - t.utc_offset_minutes * 60;
   EXPECT_GE(utc, before);
   EXPECT_LE(utc, after);

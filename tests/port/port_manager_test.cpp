@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/ini_file.h"
 #include "link/link_texts.h"
+#include "platform/ini_file.h"
 #include "support/link_fixture.h"
 
 namespace qv {

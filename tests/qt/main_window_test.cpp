@@ -17,11 +17,11 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/ini_file.h"
 #include "jobs/job_texts.h"
 #include "link/device_commands.h"
 #include "link/link_texts.h"
 #include "platform/device_registry.h"
+#include "platform/ini_file.h"
 #include "port/port_chooser.h"
 #include "qt_gauge.h"
 #include "qt_main_window.h"

@@ -5,9 +5,9 @@
 
 #include <variant>
 
-#include "platform/ini_file.h"
 #include "fake_views.h"
 #include "link/trace_format.h"
+#include "platform/ini_file.h"
 #include "shell/main_form.h"
 #include "sim/in_process_device.h"
 #include "sim/replay.h"

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "common/exception.h"
-#include "platform/ini_file.h"
 #include "fake_views.h"
+#include "platform/ini_file.h"
 #include "shell/mini_file.h"
 #include "temp_dir.h"
 

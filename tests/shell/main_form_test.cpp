@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "common/exception.h"
-#include "platform/ini_file.h"
 #include "fake_views.h"
 #include "link/link_texts.h"
 #include "platform/fake/fake_serial.h"
+#include "platform/ini_file.h"
 #include "shell/device_discovery.h"
 #include "shell/main_form.h"
 #include "support/scoped_env.h"

@@ -1,8 +1,8 @@
 // The desktop program: one copy per executable name, the main window over the shell's logic.
 #include <QApplication>
 
-#include "platform/ini_file.h"
 #include "platform/clock.h"
+#include "platform/ini_file.h"
 #include "platform/process.h"
 #include "platform/table_serial_platform.h"
 #include "platform/this_system.h"

@@ -1,8 +1,8 @@
 #include "qt_layout.h"
 
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,9 +29,9 @@ void FitIntoBox(QLabel& label, const Bounds& box) {
   for (int stretch = 100; stretch >= kNarrowest; stretch -= 5) {
     QFont font = label.font();
     font.setStretch(stretch);
-    QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, box.width, 10 * box.height),
-                                                   Qt::TextWordWrap | label.alignment(),
-                                                   label.text());
+    QRect needed =
+        QFontMetrics(font).boundingRect(QRect(0, 0, box.width, 10 * box.height),
+                                        Qt::TextWordWrap | label.alignment(), label.text());
     if (needed.width() <= box.width && needed.height() <= box.height) {
       if (stretch != 100) label.setFont(font);
       return;

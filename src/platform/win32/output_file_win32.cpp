@@ -68,9 +68,7 @@ std::unique_ptr<OutputFile> CreateOutputFile(const std::filesystem::path& path, 
   // read is there only for the lock, which a handle without it cannot take.
   DWORD access = append ? GENERIC_READ | FILE_APPEND_DATA : GENERIC_WRITE;
   DWORD share = append ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
-  DWORD disposition = append                      ? OPEN_ALWAYS
-                      : mode == CreateMode::kNew ? CREATE_NEW
-                                                 : CREATE_ALWAYS;
+  DWORD disposition = append ? OPEN_ALWAYS : mode == CreateMode::kNew ? CREATE_NEW : CREATE_ALWAYS;
   HANDLE file = ::CreateFileW(win32::SystemPath(path).c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
