@@ -25,7 +25,9 @@ void OnInterrupt(int) {
   if (g_late_presses.fetch_add(1) == 0) {
     // Remembered: the command stops when the work at hand is done.
     g_interrupted.store(true);
-    (void)::write(2, kNotNow, sizeof kNotNow - 1);
+    // Nothing to be done from a signal handler if stderr is gone; the press is remembered.
+    const ssize_t shown = ::write(2, kNotNow, sizeof kNotNow - 1);
+    (void)shown;
     return;
   }
   // The second press: end as Ctrl-C ends a program, with the status that says so.
