@@ -11,6 +11,7 @@
 #include "jobs/settings_file.h"
 #include "platform/error_text.h"
 #include "platform/ini_file.h"
+#include "platform/output_file.h"
 
 namespace qv {
 namespace {
@@ -75,17 +76,15 @@ std::vector<std::filesystem::path> TrimSafetyCopies(const std::filesystem::path&
                                                     size_t keep) {
   std::vector<std::pair<SafetyCopyOrder, std::filesystem::path>> copies;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    auto order = SafetyCopyOrderOf(PathText(it->path().filename()));
-    if (order) copies.emplace_back(std::move(*order), it->path());
+  for (std::filesystem::path& file : platform::FilesInFolder(folder, ec)) {
+    auto order = SafetyCopyOrderOf(PathText(file.filename()));
+    if (order) copies.emplace_back(std::move(*order), std::move(file));
   }
   std::vector<std::filesystem::path> removed;
   if (copies.size() <= keep) return removed;
   std::sort(copies.begin(), copies.end());
   for (size_t i = 0; i + keep < copies.size(); ++i) {
-    if (std::filesystem::remove(copies[i].second, ec)) removed.push_back(copies[i].second);
+    if (!platform::RemoveFile(copies[i].second)) removed.push_back(copies[i].second);
   }
   return removed;
 }
@@ -95,10 +94,8 @@ std::filesystem::path WriteSafetyCopy(TKV_RS& link, ProgressDialog& progress, ui
                                       const LocalTimeSource& local_time,
                                       std::optional<size_t> keep) {
   std::vector<uint8_t> file = EncodeSettingsFile(version, ReadSettingsImage(link, progress));
-  std::error_code ec;
   // An empty folder is the current one, which is there.
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (ec) {
+  if (std::error_code ec = folder.empty() ? std::error_code() : platform::CreateFolders(folder)) {
     throw Exception(texts::kCannotWriteFile + PathText(folder) + ": " + platform::ErrorText(ec),
                     ec);
   }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace qv::platform {
 
@@ -40,5 +41,16 @@ bool PathExists(const std::filesystem::path& path);
 
 // Makes the folder and every missing folder above it; the system's reason when it cannot.
 std::error_code CreateFolders(const std::filesystem::path& folder);
+
+// Whether a folder exists at the path.
+bool IsFolder(const std::filesystem::path& path);
+
+// The regular files directly in the folder (their full paths, in no particular order); the
+// system's reason in ec when the folder cannot be read.
+std::vector<std::filesystem::path> FilesInFolder(const std::filesystem::path& folder,
+                                                 std::error_code& ec);
+
+// Removes the file; the system's reason when it cannot.
+std::error_code RemoveFile(const std::filesystem::path& path);
 
 }  // namespace qv::platform

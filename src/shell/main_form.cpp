@@ -11,6 +11,7 @@
 #include "link/protocol.h"
 #include "platform/app_folders.h"
 #include "platform/error_text.h"
+#include "platform/output_file.h"
 #include "platform/process.h"
 #include "shell/app_error.h"
 #include "shell/device_discovery.h"
@@ -54,7 +55,8 @@ void TMainForm::EnterProgramFolder() {
   // folder is when the ini file is made. A folder whose parent is gone is not made up.
   const std::filesystem::path& folder = Folders().documents;
   std::error_code ec;
-  if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directory(folder, ec);
+  if (!platform::PathExists(folder) && platform::PathExists(folder.parent_path()))
+    ec = platform::CreateFolders(folder);
   if (!ec) ec = platform::EnterFolder(folder);
   if (ec) throw InOutError(ec);
 }

@@ -91,6 +91,13 @@ TEST(Win32LongPath, TheProgramsFilesWorkInAFolderDeeperThanMaxPath) {
   EXPECT_EQ(relative.ReadInteger("RS232", "Port", 0), 40) << "the current folder is the deep one";
   ::SetCurrentDirectoryW(before);
 
+  // The folder of safety copies is listed and trimmed there too.
+  EXPECT_TRUE(IsFolder(deep));
+  std::error_code listed;
+  EXPECT_EQ(FilesInFolder(deep, listed).size(), 2u) << listed.message();
+  EXPECT_FALSE(RemoveFile(deep / L"a.trace"));
+  EXPECT_FALSE(PathExists(deep / L"a.trace"));
+
   for (const auto& file : {ini_path, deep / L"a.trace"})
     ::DeleteFileW(SystemPath(file).c_str());
   for (std::filesystem::path folder = deep; folder != base.parent_path();

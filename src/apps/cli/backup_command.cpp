@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "apps/cli/cli_commands.h"
 #include "apps/cli/command_output.h"
@@ -11,6 +10,7 @@
 #include "jobs/date_time_text.h"
 #include "jobs/file_io.h"
 #include "jobs/settings_backup.h"
+#include "platform/output_file.h"
 
 namespace qv::cli {
 
@@ -30,8 +30,7 @@ bool CheckBackupOutput(const Options& options, Environment& env) {
   } catch (const Exception& e) {
     // A folder that is not there is said so; any other refusal with the system's words.
     std::filesystem::path folder = output.parent_path();
-    std::error_code ec;
-    if (folder.empty() || std::filesystem::is_directory(folder, ec)) {
+    if (folder.empty() || platform::IsFolder(folder)) {
       ShowRefusal(env, e.what());
     } else {
       Problem(env, "the folder " + PathText(folder) + " of --output does not exist");

@@ -24,6 +24,7 @@
 #include "platform/device_registry.h"
 #include "platform/error_text.h"
 #include "platform/local_time.h"
+#include "platform/output_file.h"
 #include "platform/process_id.h"
 
 namespace qv::cli {
@@ -217,8 +218,7 @@ class LineRun {
 
 bool CheckLineInput(const Options& options, Environment& env) {
   if (options.output_dir.empty()) return true;
-  std::error_code ec;
-  if (std::filesystem::is_directory(PathFromText(options.output_dir), ec)) return true;
+  if (platform::IsFolder(PathFromText(options.output_dir))) return true;
   Problem(env, "the folder " + options.output_dir + " of --output-dir does not exist");
   return false;
 }

@@ -70,4 +70,27 @@ std::error_code CreateFolders(const std::filesystem::path& folder) {
   return ec;
 }
 
+bool IsFolder(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::filesystem::path> FilesInFolder(const std::filesystem::path& folder,
+                                                 std::error_code& ec) {
+  std::vector<std::filesystem::path> files;
+  ec.clear();
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code kind;
+    // A link is not followed: what it leads to is not this folder's file.
+    if (std::filesystem::is_regular_file(it->symlink_status(kind))) files.push_back(it->path());
+  }
+  return files;
+}
+
+std::error_code RemoveFile(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return LastError();
+  return {};
+}
+
 }  // namespace qv::platform

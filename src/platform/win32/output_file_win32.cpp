@@ -95,4 +95,34 @@ std::error_code CreateFolders(const std::filesystem::path& folder) {
   return {};
 }
 
+bool IsFolder(const std::filesystem::path& path) {
+  DWORD attributes = ::GetFileAttributesW(win32::SystemPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<std::filesystem::path> FilesInFolder(const std::filesystem::path& folder,
+                                                 std::error_code& ec) {
+  std::vector<std::filesystem::path> files;
+  ec.clear();
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW(win32::SystemPath(folder / L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    // An empty folder still holds "." and "..", so a failure here is the folder's own.
+    ec = win32::LastErrorCode();
+    return files;
+  }
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
+      files.push_back(folder / found.cFileName);
+  } while (::FindNextFileW(search, &found));
+  if (::GetLastError() != ERROR_NO_MORE_FILES) ec = win32::LastErrorCode();
+  ::FindClose(search);
+  return files;
+}
+
+std::error_code RemoveFile(const std::filesystem::path& path) {
+  if (!::DeleteFileW(win32::SystemPath(path).c_str())) return win32::LastErrorCode();
+  return {};
+}
+
 }  // namespace qv::platform
