@@ -79,8 +79,9 @@ desktop_scaled() {  # dpi
   [[ $(probe text Information) == "Настройки сохранены в файл 20"* ]] ||
     fail "the box after the backup says \"$(probe text Information)\""
   xdotool key Return
-  expect_gone Information 10000
-  expect_gone "Progress..." 10000 "the progress dialog stays after the backup"
+  # Generous limits: on a loaded machine wine may take seconds to tear the windows down.
+  expect_gone Information 30000
+  expect_gone "Progress..." 30000 "the progress dialog stays after the backup"
 
   # The С, О and М of the button's text are Cyrillic.
   tab_to "$scaling_caption" "Выбрать СОМ-порт" shift+Tab

@@ -229,8 +229,11 @@ std::function<void(HWND)> g_look_at_modal;
 bool g_modal_seen = false;
 
 void CALLBACK LookAtModal(HWND, UINT, UINT_PTR timer, DWORD) {
+  // A dialog may be active before the dialog manager has shown it; its controls are then not
+  // visible yet, so the look waits for it to be shown.
   HWND dialog = ::GetActiveWindow();
-  if (!dialog || _wcsicmp(ClassOf(dialog).c_str(), L"#32770") != 0) return;
+  if (!dialog || _wcsicmp(ClassOf(dialog).c_str(), L"#32770") != 0 || !::IsWindowVisible(dialog))
+    return;
   ::KillTimer(nullptr, timer);
   g_modal_seen = true;
   g_look_at_modal(dialog);
