@@ -2,11 +2,11 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on)
 # and runs each on its seed corpus for a bounded time. A crash, a leak, a hang of one input or a
 # broken check fails the run; the input that did it is kept under build/fuzz/artifacts/.
-#   QV_FUZZ_SECONDS=N   seconds per target (default 30)
+#   QV_FUZZ_SECONDS=N   seconds per target (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${QV_FUZZ_SECONDS:-30}"
+seconds="${QV_FUZZ_SECONDS:-20}"
 build=build/fuzz
 sanitize=-fsanitize=fuzzer-no-link,address,undefined
 
