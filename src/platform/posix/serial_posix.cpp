@@ -11,9 +11,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/posix/serial_node.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/serial_device.h"
@@ -269,12 +269,10 @@ class PosixSerialPort final : public SerialPort {
 
   WriteResult WaitWritten(int64_t timeout_ms, std::error_code& ec) override {
     if (unsent_.empty()) return WriteResult::kDone;
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const Deadline deadline(SystemClock(), timeout_ms);
     for (;;) {
-      int64_t left = timeout_ms - ElapsedMs(start);
       pollfd p{fd_, POLLOUT, 0};
-      int r = ::poll(&p, 1, left <= 0 ? 0 : (left > INT_MAX ? INT_MAX : static_cast<int>(left)));
+      int r = ::poll(&p, 1, PollMs(deadline.RemainingMs()));
       if (r < 0 && errno != EINTR) return Failed(LastError(), ec);
       if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
         return Failed(std::make_error_code(std::errc::io_error), ec);
@@ -283,7 +281,7 @@ class PosixSerialPort final : public SerialPort {
         WriteResult result = WriteMore(ec);
         if (result != WriteResult::kPending) return result;
       }
-      if (ElapsedMs(start) >= timeout_ms) return WriteResult::kPending;
+      if (deadline.Passed()) return WriteResult::kPending;
     }
   }
 
@@ -295,8 +293,7 @@ class PosixSerialPort final : public SerialPort {
 
   WaitResult WaitReadable(int64_t timeout_ms) override {
     pollfd p{fd_, POLLIN, 0};
-    int ms = timeout_ms <= 0 ? 0 : (timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms));
-    int r = ::poll(&p, 1, ms);
+    int r = ::poll(&p, 1, PollMs(timeout_ms));
     if (r < 0) return errno == EINTR ? WaitResult::kTimeout : WaitResult::kFailed;
     if (r == 0) return WaitResult::kTimeout;
     if (!(p.revents & (POLLERR | POLLHUP | POLLNVAL))) return WaitResult::kReadable;
@@ -311,10 +308,9 @@ class PosixSerialPort final : public SerialPort {
   }
 
  private:
-  static int64_t ElapsedMs(const timespec& start) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+  // poll()'s time-out for a wait of ms (0 or less: just look).
+  static int PollMs(int64_t ms) {
+    return ms <= 0 ? 0 : (ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
   }
 
   WriteResult Failed(std::error_code error, std::error_code& ec) {

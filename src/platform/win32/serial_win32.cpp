@@ -28,6 +28,16 @@ namespace {
 
 thread_local bool t_wake_for_messages = false;
 
+// Waits up to timeout_ms (0 or less: just look) for the event. While this thread's waits wake
+// for window messages, a message that comes first ends the wait with WAIT_OBJECT_0 + 1.
+DWORD WaitForEvent(HANDLE event, int64_t timeout_ms) {
+  DWORD ms = timeout_ms <= 0          ? 0
+             : timeout_ms >= INFINITE ? INFINITE - 1
+                                      : static_cast<DWORD>(timeout_ms);
+  return t_wake_for_messages ? ::MsgWaitForMultipleObjects(1, &event, FALSE, ms, QS_ALLINPUT)
+                             : ::WaitForSingleObject(event, ms);
+}
+
 // How long Read() waits for the wait's pending read to hand over its byte when the driver already
 // shows bytes queued behind it.
 constexpr DWORD kHandOverMs = 100;
@@ -193,13 +203,7 @@ class Win32SerialPort final : public SerialPort {
 
   WriteResult WaitWritten(int64_t timeout_ms, std::error_code& ec) override {
     if (!write_pending_) return WriteResult::kDone;
-    DWORD ms = timeout_ms <= 0          ? 0
-               : timeout_ms >= INFINITE ? INFINITE - 1
-                                        : static_cast<DWORD>(timeout_ms);
-    HANDLE event = write_.Event();
-    DWORD r = t_wake_for_messages ? ::MsgWaitForMultipleObjects(1, &event, FALSE, ms, QS_ALLINPUT)
-                                  : ::WaitForSingleObject(event, ms);
-    if (r != WAIT_OBJECT_0) return WriteResult::kPending;
+    if (WaitForEvent(write_.Event(), timeout_ms) != WAIT_OBJECT_0) return WriteResult::kPending;
     write_pending_ = false;
     DWORD sent = 0;
     if (!::GetOverlappedResult(handle_, write_.Get(), &sent, FALSE)) {
@@ -265,10 +269,7 @@ class Win32SerialPort final : public SerialPort {
   }
 
   WaitResult Block(int64_t timeout_ms) {
-    DWORD ms = timeout_ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(timeout_ms);
-    HANDLE event = wait_.Event();
-    DWORD r = t_wake_for_messages ? ::MsgWaitForMultipleObjects(1, &event, FALSE, ms, QS_ALLINPUT)
-                                  : ::WaitForSingleObject(event, ms);
+    DWORD r = WaitForEvent(wait_.Event(), timeout_ms);
     if (r == WAIT_TIMEOUT) return WaitResult::kTimeout;
     if (r == WAIT_OBJECT_0 + 1 && t_wake_for_messages) return WaitResult::kMessage;
     if (r != WAIT_OBJECT_0) return WaitResult::kFailed;
