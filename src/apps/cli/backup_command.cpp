@@ -39,7 +39,7 @@ bool CheckBackupOutput(const Options& options, Environment& env) {
   }
 }
 
-int RunBackup(const Options& options, Environment& env) {
+int BackupCommand(const Options& options, Environment& env) {
   if (env.json && !options.output.empty()) env.json->file = options.output;
   return RunDeviceJob(options, env, [&](DeviceSession&, JobContext& ctx) {
     return BackupSettings(ctx, BackupOutputOf(options));

@@ -19,19 +19,19 @@ namespace {
 // One command: the check of its input before any port is opened (none for some), and its run.
 struct CommandEntry {
   Command command;
-  bool (*check)(const Options&, Environment&);
-  int (*run)(const Options&, Environment&);
+  CommandCheck check;
+  CommandRun run;
 };
 
 constexpr CommandEntry kCommandTable[] = {
-    {Command::kIdentify, nullptr, &RunIdentify},
-    {Command::kPorts, nullptr, &RunPorts},
-    {Command::kInfo, nullptr, &RunInfo},
-    {Command::kBackup, &CheckBackupOutput, &RunBackup},
-    {Command::kUpload, &CheckFirmwareFile, &RunUpload},
-    {Command::kRestore, &CheckRestoreInput, &RunRestore},
-    {Command::kService, &CheckServiceInput, &RunService},
-    {Command::kLine, &CheckLineInput, &RunLine},
+    {Command::kIdentify, nullptr, &IdentifyCommand},
+    {Command::kPorts, nullptr, &PortsCommand},
+    {Command::kInfo, nullptr, &InfoCommand},
+    {Command::kBackup, &CheckBackupOutput, &BackupCommand},
+    {Command::kUpload, &CheckFirmwareFile, &UploadCommand},
+    {Command::kRestore, &CheckRestoreInput, &RestoreCommand},
+    {Command::kService, &CheckServiceInput, &ServiceCommand},
+    {Command::kLine, &CheckLineInput, &LineCommand},
 };
 
 const CommandEntry* EntryOf(Command command) {

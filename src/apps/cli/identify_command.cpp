@@ -12,7 +12,7 @@
 
 namespace qv::cli {
 
-int RunIdentify(const Options& options, Environment& env) {
+int IdentifyCommand(const Options& options, Environment& env) {
   std::optional<device::Identity> id;
   int status = RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) -> JobResult {
     if (!ctx.FindDevicePort()) return {JobOutcome::kNotFound};

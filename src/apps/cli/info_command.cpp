@@ -11,7 +11,7 @@
 
 namespace qv::cli {
 
-int RunInfo(const Options& options, Environment& env) {
+int InfoCommand(const Options& options, Environment& env) {
   FileKind kind = KindOfFile(PathFromText(options.file));
   if (kind == FileKind::kUnknown) {
     Problem(env, "info takes a .rom or a .prmz file, not '" + options.file + "'");

@@ -223,7 +223,7 @@ bool CheckLineInput(const Options& options, Environment& env) {
   return false;
 }
 
-int RunLine(const Options& options, Environment& env) {
+int LineCommand(const Options& options, Environment& env) {
   CommandResult facts;
   if (int refused = CheckDeviceInput(DeviceOptions(options), env, facts)) return refused;
   std::unique_ptr<Journal> journal;

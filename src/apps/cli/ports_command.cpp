@@ -11,7 +11,7 @@
 
 namespace qv::cli {
 
-int RunPorts(const Options&, Environment& env) {
+int PortsCommand(const Options&, Environment& env) {
   TIniFile ini = ReadIni(env);
   platform::TableSerialPlatform serial(platform::PortTable::ForThisSystem(&ini));
   std::unique_ptr<platform::DeviceRegistry> registry;

@@ -23,7 +23,7 @@ bool CheckRestoreInput(const Options& options, Environment& env) {
   });
 }
 
-int RunRestore(const Options& options, Environment& env) {
+int RestoreCommand(const Options& options, Environment& env) {
   if (env.json) env.json->file = options.file;
   return RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) {
     s.UI().SetAssumeYes(options.assume_yes);

@@ -88,7 +88,7 @@ bool CheckServiceInput(const Options& options, Environment& env) {
   return CheckFirmwareFile(options, env) && CheckBackupOutput(options, env);
 }
 
-int RunService(const Options& options, Environment& env) {
+int ServiceCommand(const Options& options, Environment& env) {
   ServiceResult service;
   int status = RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) {
     ServiceRequest request{ParseFirmwareImage(ReadWholeFile(PathFromText(options.file))),

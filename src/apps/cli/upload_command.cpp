@@ -17,7 +17,7 @@ bool CheckFirmwareFile(const Options& options, Environment& env) {
   });
 }
 
-int RunUpload(const Options& options, Environment& env) {
+int UploadCommand(const Options& options, Environment& env) {
   if (env.json) env.json->file = options.file;
   return RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) {
     s.UI().SetChosenFile(PathFromText(options.file));
