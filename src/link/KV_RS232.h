@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/message_pump.h"
-#include "port/KV_RS_Base.h"
+#include "link/KV_RS_Base.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include "link/protocol.h"
 #include "platform/device_registry.h"
 #include "platform/serial_device.h"
-#include "port/KV_RS_Base.h"
+#include "link/KV_RS_Base.h"
 #include "shell/friendly_name.h"
 
 namespace qv {

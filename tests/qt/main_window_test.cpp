@@ -22,7 +22,7 @@
 #include "link/link_texts.h"
 #include "platform/device_registry.h"
 #include "platform/ini_file.h"
-#include "port/port_chooser.h"
+#include "link/port_chooser.h"
 #include "qt_gauge.h"
 #include "qt_main_window.h"
 #include "qt_message_pump.h"

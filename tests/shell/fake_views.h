@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/device_registry.h"
-#include "port/port_chooser.h"
+#include "link/port_chooser.h"
 #include "shell/main_form_view.h"
 #include "support/recording_messages.h"
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "port/port_chooser.h"
+#include "link/port_chooser.h"
 
 class QComboBox;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "port/port_chooser.h"
+#include "link/port_chooser.h"
 #include "win32_ui.h"
 
 namespace qv::win32 {

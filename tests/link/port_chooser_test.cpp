@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/link_texts.h"
-#include "port/port_chooser.h"
+#include "link/port_chooser.h"
 #include "support/link_fixture.h"
 
 namespace qv {

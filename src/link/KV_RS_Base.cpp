@@ -1,13 +1,13 @@
-#include "port/KV_RS_Base.h"
+#include "link/KV_RS_Base.h"
 
 #include <string>
 #include <vector>
 
 #include "common/messages.h"
 #include "link/link_texts.h"
+#include "link/port_chooser.h"
 #include "link/protocol.h"
 #include "platform/ini_file.h"
-#include "port/port_chooser.h"
 
 namespace qv {
 
