@@ -220,7 +220,7 @@ int main() {
   qv::TKV_RS link(platform, ui, qv::platform::SystemClock(), pump);
   qv::WindowFields fields;
   qv::JobGuard guard;
-  qv::JobContext ctx{link, ui, qv::platform::SystemClock(), [] { return true; }, fields, guard};
+  qv::JobContext ctx{link, &ui, qv::platform::SystemClock(), [] { return true; }, fields, guard};
 
   Timed upload = TimeJob([&] { return qv::UploadFirmware(ctx); });
   recording = false;

@@ -7,14 +7,14 @@
 
 #include "common/exception.h"
 #include "common/rounding.h"
-#include "jobs/connection.h"
+#include "jobs/device_door.h"
 #include "jobs/file_io.h"
 #include "jobs/firmware_image.h"
 #include "jobs/input_refused.h"
 #include "jobs/job_session.h"
 #include "jobs/job_texts.h"
 #include "jobs/job_ui.h"
-#include "link/KV_RS232.h"
+#include "link/device_requests.h"
 #include "link/protocol.h"
 #include "platform/clock.h"
 
@@ -26,7 +26,7 @@ constexpr int64_t kProgramRetryPauseMs = 50;
 constexpr size_t kChunksPerPage = FirmwareImage::kPageBytes / device::kChunkBytes;
 
 // Sends the page's 32 chunks once; a failure is raised to the caller.
-void SendPageChunks(TKV_RS& link, const uint8_t* page) {
+void SendPageChunks(DeviceRequests& link, const uint8_t* page) {
   for (size_t c = 0; c < kChunksPerPage; ++c) {
     device::PageChunk(link, static_cast<uint8_t>(c), page + c * device::kChunkBytes);
   }
@@ -34,7 +34,7 @@ void SendPageChunks(TKV_RS& link, const uint8_t* page) {
 
 // Programs the assembled page, up to three attempts; returns the last failure's text, or nothing
 // when the page was programmed. The chunks are not sent again between attempts.
-std::optional<std::string> ProgramWithRetries(TKV_RS& link, platform::Clock& clock,
+std::optional<std::string> ProgramWithRetries(DeviceRequests& link, platform::Clock& clock,
                                               uint32_t address) {
   std::string failure;
   for (int attempt = 1; attempt <= kProgramAttempts; ++attempt) {
@@ -52,7 +52,7 @@ std::optional<std::string> ProgramWithRetries(TKV_RS& link, platform::Clock& clo
 
 // Rewrites the head of settings block 0 with the reset marker and tells the boot loader that the
 // upload is complete. A failure of FinishUpload does not count.
-void RunClosingSequence(TKV_RS& link) {
+void RunClosingSequence(DeviceRequests& link) {
   using namespace device::reset_marker;
   std::array<uint8_t, kHeadBytes> head{};
   device::ReadBlock(link, 0, head.data(), head.size(), device::timeout::kUploadClosing);
@@ -75,11 +75,11 @@ JobOutcome SendImage(JobContext& ctx, ProgressDialog& progress, const FirmwareIm
     try {
       SendPageChunks(ctx.link, image.Page(p));
     } catch (const Exception& e) {
-      ctx.ui.ShowError(e.what());
+      ctx.ui->ShowError(e.what());
       return JobOutcome::kFailed;
     }
     if (auto failure = ProgramWithRetries(ctx.link, ctx.clock, image.PageAddress(p))) {
-      ctx.ui.ShowError(*failure);
+      ctx.ui->ShowError(*failure);
       return JobOutcome::kFailed;
     }
     progress.SetGauge(PercentHalfEven(static_cast<int64_t>(p + 1), static_cast<int64_t>(pages)));
@@ -87,10 +87,10 @@ JobOutcome SendImage(JobContext& ctx, ProgressDialog& progress, const FirmwareIm
   try {
     RunClosingSequence(ctx.link);
   } catch (const Exception& e) {
-    ctx.ui.ShowError(e.what());
+    ctx.ui->ShowError(e.what());
     return JobOutcome::kFailed;
   }
-  ctx.ui.ShowInfo(texts::kUploadDone);
+  ctx.ui->ShowInfo(texts::kUploadDone);
   return JobOutcome::kDone;
 }
 
@@ -99,7 +99,7 @@ JobOutcome SendImage(JobContext& ctx, ProgressDialog& progress, const FirmwareIm
 // nothing written to the device.
 std::optional<JobOutcome> MakeSafetyCopy(JobContext& ctx, ConnectedDevice& device,
                                          const SafetyCopySettings& settings, JobResult& result) {
-  StartStage(device.progress, ctx.ui, texts::kSavingSettings, /*process_messages=*/true);
+  StartStage(device.progress, *ctx.ui, texts::kSavingSettings, /*process_messages=*/true);
   try {
     result.safety_copy = WriteSafetyCopy(ctx.link, device.progress, device.identity.version,
                                          settings.folder, ctx.local_time, settings.keep);
@@ -107,11 +107,11 @@ std::optional<JobOutcome> MakeSafetyCopy(JobContext& ctx, ConnectedDevice& devic
   } catch (const Exception& e) {
     std::string text = texts::kSafetyCopyFailed + std::string(e.what());
     if (settings.on_failure == SafetyCopySettings::OnFailure::kStop) {
-      ctx.ui.ShowError(text);
+      ctx.ui->ShowError(text);
       result.safety_copy_failed = true;
       return JobOutcome::kFailed;
     }
-    if (ctx.ui.AskYesNo(text + texts::kGoOnWithoutSafetyCopy) == Messages::kYes) {
+    if (ctx.ui->AskYesNo(text + texts::kGoOnWithoutSafetyCopy) == Messages::kYes) {
       return std::nullopt;
     }
     return JobOutcome::kCancelled;
@@ -144,7 +144,7 @@ JobResult RunUpload(JobContext& ctx, ConnectedDevice& device, const FirmwareImag
   ProgressDialog& progress = device.progress;
   progress.SetLabel(texts::kIdentifying);
   if (device.identity.type != image.McuType || device.identity.version != image.ImageVersion) {
-    ctx.ui.ShowError(texts::kTypeMismatch);
+    ctx.ui->ShowError(texts::kTypeMismatch);
     result.outcome = JobOutcome::kFailed;
     return result;
   }
@@ -155,7 +155,7 @@ JobResult RunUpload(JobContext& ctx, ConnectedDevice& device, const FirmwareImag
     }
   }
 
-  StartStage(progress, ctx.ui, texts::kUploading, /*process_messages=*/false);
+  StartStage(progress, *ctx.ui, texts::kUploading, /*process_messages=*/false);
   progress.ShowCancel(false);
   result.outcome = SendImage(ctx, progress, image);
   return result;
@@ -164,29 +164,23 @@ JobResult RunUpload(JobContext& ctx, ConnectedDevice& device, const FirmwareImag
 JobResult UploadFirmware(JobContext& ctx, const UploadOptions& options) {
   auto hold = ctx.guard.TryStart();
   if (!hold) return {JobOutcome::kBusy};
-  if (!ctx.FindDevicePort()) return {JobOutcome::kNotFound};
-  auto path = ctx.ui.ChooseFirmwareFile();
+  DeviceDoor door(ctx);
+  if (!door.FindPort()) return door.NotOpened();
+  auto path = ctx.ui->ChooseFirmwareFile();
   if (!path) return {JobOutcome::kCancelled};
+  if (!door.Connect(/*process_messages=*/false)) return door.NotOpened();
+  FirmwareImage image;  // declared after the door: released before the dialog goes
 
-  JobSession session(ctx.link);
-  FirmwareImage image;  // declared after the session: released before the dialog goes
-  ProgressDialog& progress = session.ShowProgress(ctx.ui);
-  std::string connect_failure;
-  auto identity = WaitForDevice(ctx.link, ctx.ui, progress, ctx.clock, &connect_failure);
-  if (!identity) return {JobOutcome::kCancelled, connect_failure};
-
-  progress.SetLabel("");
-  ctx.ui.ProcessMessages();
+  ConnectedDevice& device = door.Device();
+  device.progress.SetLabel("");
+  ctx.ui->ProcessMessages();
   try {
     image = ParseFirmwareImage(ReadWholeFile(*path));
   } catch (const InputRefused& e) {
-    ctx.ui.ShowError(e.what());
-    return {JobOutcome::kRefused, connect_failure};
+    ctx.ui->ShowError(e.what());
+    return door.Finish({JobOutcome::kRefused});
   }
-  ConnectedDevice device{progress, *identity};
-  JobResult result = RunUpload(ctx, device, image, options);
-  result.connect_failure = connect_failure;
-  return result;
+  return door.Finish(RunUpload(ctx, device, image, options));
 }
 
 }  // namespace qv

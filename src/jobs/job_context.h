@@ -11,16 +11,20 @@
 
 namespace qv {
 
-class TKV_RS;
+class DeviceRequests;
 class JobUI;
 namespace platform {
 class Clock;
 }
 
-// Everything a job works with, passed in by the shell (or the CLI) for each run.
+// Everything a job works with, passed in by the shell (or the CLI) for each run. A sequence of
+// jobs that shows them through a user interface of its own (the service cycle) runs them on a
+// copy with another `ui`.
 struct JobContext {
-  TKV_RS& link;
-  JobUI& ui;
+  // The requests the job sends the device.
+  DeviceRequests& link;
+  // The front end's user interface; never null.
+  JobUI* ui;
   // The 3000 ms pause between connection attempts and the 50 ms pause between page attempts.
   platform::Clock& clock;
   // The main window's device search, the job's first step (after the re-plug question of the

@@ -2,12 +2,12 @@
 
 #include "jobs/job_texts.h"
 #include "jobs/job_ui.h"
-#include "link/KV_RS232.h"
+#include "link/device_requests.h"
 #include "link/protocol.h"
 
 namespace qv {
 
-JobSession::JobSession(TKV_RS& link) : link_(link) {
+JobSession::JobSession(DeviceRequests& link) : link_(link) {
   link_.SetActive(true);
   link_.SetBaudRate(device::kBaudRate);
 }

@@ -7,7 +7,7 @@
 
 namespace qv {
 
-class TKV_RS;
+class DeviceRequests;
 class JobUI;
 class ProgressDialog;
 
@@ -19,7 +19,7 @@ class ProgressDialog;
 // port still open.
 class JobSession {
  public:
-  explicit JobSession(TKV_RS& link);
+  explicit JobSession(DeviceRequests& link);
   ~JobSession();
   JobSession(const JobSession&) = delete;
   JobSession& operator=(const JobSession&) = delete;
@@ -30,7 +30,7 @@ class JobSession {
   ProgressDialog& ShowProgress(JobUI& ui);
 
  private:
-  TKV_RS& link_;
+  DeviceRequests& link_;
   JobUI* ui_ = nullptr;
   std::unique_ptr<ProgressDialog> progress_;
 };

@@ -33,7 +33,7 @@ std::optional<uint8_t> SettingsReadBack::At(uint32_t address) const {
   return bytes[index * device::kBlockBytes + address % device::kBlockBytes];
 }
 
-SettingsReadBack ReadBackAreas(TKV_RS& link, ProgressDialog& progress,
+SettingsReadBack ReadBackAreas(DeviceRequests& link, ProgressDialog& progress,
                                const std::vector<AreaWrite>& plan) {
   SettingsReadBack read_back;
   read_back.blocks = BlocksOfAreas(plan);

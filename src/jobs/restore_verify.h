@@ -10,7 +10,7 @@
 
 namespace qv {
 
-class TKV_RS;
+class DeviceRequests;
 class ProgressDialog;
 
 // The blocks of the settings memory that hold the bytes a restore sent to its areas (each area's
@@ -26,7 +26,7 @@ struct SettingsReadBack {
 };
 
 // Reads back the blocks that hold the written areas, with the gauge.
-SettingsReadBack ReadBackAreas(TKV_RS& link, ProgressDialog& progress,
+SettingsReadBack ReadBackAreas(DeviceRequests& link, ProgressDialog& progress,
                                const std::vector<AreaWrite>& plan);
 
 // The first byte, area by area, where the device holds another value than was sent.

@@ -89,8 +89,8 @@ std::vector<std::filesystem::path> TrimSafetyCopies(const std::filesystem::path&
   return removed;
 }
 
-std::filesystem::path WriteSafetyCopy(TKV_RS& link, ProgressDialog& progress, uint16_t version,
-                                      const std::filesystem::path& folder,
+std::filesystem::path WriteSafetyCopy(DeviceRequests& link, ProgressDialog& progress,
+                                      uint16_t version, const std::filesystem::path& folder,
                                       const LocalTimeSource& local_time,
                                       std::optional<size_t> keep) {
   std::vector<uint8_t> file = EncodeSettingsFile(version, ReadSettingsImage(link, progress));

@@ -13,7 +13,7 @@
 namespace qv {
 
 class TIniFile;
-class TKV_RS;
+class DeviceRequests;
 class ProgressDialog;
 
 // A firmware upload ends by writing the reset marker, after which the device's settings are
@@ -62,8 +62,8 @@ std::vector<std::filesystem::path> TrimSafetyCopies(const std::filesystem::path&
 // reading finished ("_2", "_3", ... when that is taken), then trims the folder to `keep` copies
 // (nothing: none is removed). Returns the file written; a failed read or write raises Exception
 // with its text.
-std::filesystem::path WriteSafetyCopy(TKV_RS& link, ProgressDialog& progress, uint16_t version,
-                                      const std::filesystem::path& folder,
+std::filesystem::path WriteSafetyCopy(DeviceRequests& link, ProgressDialog& progress,
+                                      uint16_t version, const std::filesystem::path& folder,
                                       const LocalTimeSource& local_time,
                                       std::optional<size_t> keep = kSafetyCopiesKept);
 

@@ -3,10 +3,9 @@
 #include <utility>
 
 #include "common/exception.h"
-#include "jobs/connection.h"
+#include "jobs/device_door.h"
 #include "jobs/file_io.h"
 #include "jobs/firmware_upload.h"
-#include "jobs/job_session.h"
 #include "jobs/job_texts.h"
 #include "jobs/job_ui.h"
 #include "jobs/settings_backup.h"
@@ -51,13 +50,12 @@ class MessageKeepingUI final : public JobUI {
 
 class ServiceRun {
  public:
-  ServiceRun(JobContext& ctx, MessageKeepingUI& ui, const ServiceRequest& request,
+  // The jobs run on the front end's context with the cycle's own user interface.
+  ServiceRun(const JobContext& ctx, MessageKeepingUI& ui, const ServiceRequest& request,
              ServiceResult& result)
-      : ctx_{ctx.link,   ui,        ctx.clock,      ctx.FindDevicePort,
-             ctx.fields, ctx.guard, ctx.local_time, ctx.backup_folder},
-        ui_(ui),
-        request_(request),
-        result_(result) {}
+      : ctx_(ctx), ui_(ui), request_(request), result_(result) {
+    ctx_.ui = &ui_;
+  }
 
   void Run() {
     if (!BackupAndUpload()) return;
@@ -97,19 +95,17 @@ class ServiceRun {
     }
   }
 
-  // The device's answer in a session of its own; nothing when the wait was cancelled.
-  std::optional<device::Identity> Connect(ProgressDialog& progress) {
-    return WaitForDevice(ctx_.link, ui_, progress, ctx_.clock, &result_.connect_failure);
+  // Keeps the last failure of a connection wait, for the CLI's report when its time runs out.
+  void KeepConnectFailure(const DeviceDoor& door) {
+    if (!door.ConnectFailure().empty()) result_.connect_failure = door.ConnectFailure();
   }
 
   bool BackupAndUpload() {
-    if (!ctx_.FindDevicePort()) return Record(ServiceStage::kBackup, JobOutcome::kNotFound);
-    JobSession session(ctx_.link);
-    ProgressDialog& progress = session.ShowProgress(ui_);
-    ui_.ProcessMessages();
-    auto identity = Connect(progress);
-    if (!identity) return Record(ServiceStage::kBackup, JobOutcome::kCancelled);
-    ConnectedDevice device{progress, *identity};
+    DeviceDoor door(ctx_);
+    bool open = door.Open(/*process_messages=*/true);
+    KeepConnectFailure(door);
+    if (!open) return Record(ServiceStage::kBackup, door.NotOpened().outcome);
+    ConnectedDevice& device = door.Device();
 
     JobResult backup = Guarded([&] { return RunBackup(ctx_, device, request_.output); });
     result_.backup = backup.settings_file;
@@ -144,18 +140,14 @@ class ServiceRun {
       Record(ServiceStage::kRestore, loaded.outcome);
       return;
     }
-    if (!ctx_.FindDevicePort()) {
-      Record(ServiceStage::kRestore, JobOutcome::kNotFound);
+    DeviceDoor door(ctx_);
+    bool open = door.Open(/*process_messages=*/false);
+    KeepConnectFailure(door);
+    if (!open) {
+      Record(ServiceStage::kRestore, door.NotOpened().outcome);
       return;
     }
-    JobSession session(ctx_.link);
-    ProgressDialog& progress = session.ShowProgress(ui_);
-    auto identity = Connect(progress);
-    if (!identity) {
-      Record(ServiceStage::kRestore, JobOutcome::kCancelled);
-      return;
-    }
-    ConnectedDevice device{progress, *identity};
+    ConnectedDevice& device = door.Device();
     JobResult restore =
         Guarded([&] { return RunRestore(ctx_, device, file, RestoreOptions{.verify = true}); });
     if (!restore.verified) {
@@ -189,7 +181,7 @@ ServiceResult RunServiceCycle(JobContext& ctx, const ServiceRequest& request) {
     result.outcome = JobOutcome::kBusy;
     return result;
   }
-  MessageKeepingUI ui(ctx.ui);
+  MessageKeepingUI ui(*ctx.ui);
   ServiceRun(ctx, ui, request, result).Run();
   return result;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/connection.h"
+#include "jobs/device_door.h"
 #include "jobs/file_io.h"
 #include "jobs/job_texts.h"
 #include "jobs/job_ui.h"
@@ -15,7 +15,7 @@ namespace qv {
 JobResult RunBackup(JobContext& ctx, ConnectedDevice& device,
                     const std::optional<std::filesystem::path>& output) {
   ctx.fields.SettingsVersion = device.identity.version;
-  StartStage(device.progress, ctx.ui, texts::kReadingSettings, /*process_messages=*/true);
+  StartStage(device.progress, *ctx.ui, texts::kReadingSettings, /*process_messages=*/true);
   device.progress.ShowCancel(false);
   std::vector<uint8_t> file =
       EncodeSettingsFile(ctx.fields.SettingsVersion, ReadSettingsImage(ctx.link, device.progress));
@@ -29,25 +29,16 @@ JobResult RunBackup(JobContext& ctx, ConnectedDevice& device,
     result.settings_file =
         WriteFileUnderFreeName(ctx.backup_folder / SettingsFileName(ctx.local_time()), file);
   }
-  ctx.ui.ShowInfo(texts::kSavedToFile + PathText(*result.settings_file));
+  ctx.ui->ShowInfo(texts::kSavedToFile + PathText(*result.settings_file));
   return result;
 }
 
 JobResult BackupSettings(JobContext& ctx, const std::optional<std::filesystem::path>& output) {
   auto hold = ctx.guard.TryStart();
   if (!hold) return {JobOutcome::kBusy};
-  if (!ctx.FindDevicePort()) return {JobOutcome::kNotFound};
-
-  JobSession session(ctx.link);
-  ProgressDialog& progress = session.ShowProgress(ctx.ui);
-  ctx.ui.ProcessMessages();
-  std::string connect_failure;
-  auto identity = WaitForDevice(ctx.link, ctx.ui, progress, ctx.clock, &connect_failure);
-  if (!identity) return {JobOutcome::kCancelled, connect_failure};
-  ConnectedDevice device{progress, *identity};
-  JobResult result = RunBackup(ctx, device, output);
-  result.connect_failure = connect_failure;
-  return result;
+  DeviceDoor door(ctx);
+  if (!door.Open(/*process_messages=*/true)) return door.NotOpened();
+  return door.Finish(RunBackup(ctx, door.Device(), output));
 }
 
 }  // namespace qv

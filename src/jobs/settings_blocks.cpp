@@ -16,8 +16,8 @@ std::vector<uint16_t> BlockRange(uint16_t first, uint16_t last) {
   return blocks;
 }
 
-void ReadSettingsBlocks(TKV_RS& link, const std::vector<uint16_t>& blocks, ProgressDialog& progress,
-                        std::vector<uint8_t>& out) {
+void ReadSettingsBlocks(DeviceRequests& link, const std::vector<uint16_t>& blocks,
+                        ProgressDialog& progress, std::vector<uint8_t>& out) {
   std::array<uint8_t, device::kBlockBytes> block{};
   out.reserve(out.size() + blocks.size() * block.size());
   for (size_t i = 0; i < blocks.size(); ++i) {
@@ -28,7 +28,7 @@ void ReadSettingsBlocks(TKV_RS& link, const std::vector<uint16_t>& blocks, Progr
   }
 }
 
-std::vector<uint8_t> ReadSettingsImage(TKV_RS& link, ProgressDialog& progress) {
+std::vector<uint8_t> ReadSettingsImage(DeviceRequests& link, ProgressDialog& progress) {
   std::vector<uint8_t> image;
   ReadSettingsBlocks(link, BlockRange(kFirstSettingsBlock, kLastSettingsBlock), progress, image);
   return image;

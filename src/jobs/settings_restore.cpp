@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/rounding.h"
-#include "jobs/connection.h"
+#include "jobs/device_door.h"
 #include "jobs/file_io.h"
 #include "jobs/input_refused.h"
 #include "jobs/job_texts.h"
@@ -14,13 +14,13 @@
 #include "jobs/restore_plan.h"
 #include "jobs/restore_verify.h"
 #include "jobs/settings_blocks.h"
-#include "link/KV_RS232.h"
+#include "link/device_requests.h"
 
 namespace qv {
 namespace {
 
 // One area: BeginArea, its bytes in chunks of 32 (the last one may be short), StoreArea.
-void WriteArea(TKV_RS& link, const AreaWrite& area, const uint8_t* bytes) {
+void WriteArea(DeviceRequests& link, const AreaWrite& area, const uint8_t* bytes) {
   constexpr uint16_t kTimeout = device::timeout::kRestoreArea;
   constexpr uint16_t kChunk = device::kChunkBytes;
   device::BeginArea(link, area.device_start, area.stored_length, kTimeout);
@@ -45,7 +45,7 @@ using StepEnd = std::optional<JobOutcome>;
 StepEnd CheckSettingsFile(JobContext& ctx, const SettingsFile& file) {
   ctx.fields.SettingsVersion = file.version;
   if (ctx.fields.SettingsVersion != ctx.fields.DeviceVersion) {
-    ctx.ui.ShowError(texts::kDeviceVersionMismatch);
+    ctx.ui->ShowError(texts::kDeviceVersionMismatch);
     return JobOutcome::kFailed;
   }
   CopyFatRecord(file.image, ctx.fields);
@@ -57,14 +57,14 @@ StepEnd CheckSettingsFile(JobContext& ctx, const SettingsFile& file) {
 // the job cannot be cancelled.
 StepEnd LoadDeviceTable(JobContext& ctx, ProgressDialog& progress,
                         std::vector<uint8_t>& device_table) {
-  StartStage(progress, ctx.ui, texts::kReadingFat, /*process_messages=*/true);
+  StartStage(progress, *ctx.ui, texts::kReadingFat, /*process_messages=*/true);
   progress.ShowCancel(false);
   ReadSettingsBlocks(ctx.link, BlockRange(1, kDeviceTableBytes / device::kBlockBytes), progress,
                      device_table);
   CopyFatRecord(device_table, ctx.fields);
   ctx.fields.DeviceFirmwareVersion = ctx.fields.FatRecord[1];
   if (ctx.fields.DeviceFirmwareVersion != ctx.fields.FileFirmwareVersion) {
-    ctx.ui.ShowError(texts::kFirmwareVersionMismatch);
+    ctx.ui->ShowError(texts::kFirmwareVersionMismatch);
     return JobOutcome::kFailed;
   }
   return std::nullopt;
@@ -76,7 +76,7 @@ StepEnd PlanAreas(JobContext& ctx, const SettingsFile& file,
   try {
     plan = PlanRestoreAreas(file.image, device_table);
   } catch (const InputRefused& e) {
-    ctx.ui.ShowError(e.what());
+    ctx.ui->ShowError(e.what());
     return JobOutcome::kRefused;
   }
   return std::nullopt;
@@ -84,7 +84,7 @@ StepEnd PlanAreas(JobContext& ctx, const SettingsFile& file,
 
 void WriteAreas(JobContext& ctx, ProgressDialog& progress, const std::vector<AreaWrite>& plan,
                 const std::vector<uint8_t>& image) {
-  StartStage(progress, ctx.ui, texts::kWritingSettings, /*process_messages=*/true);
+  StartStage(progress, *ctx.ui, texts::kWritingSettings, /*process_messages=*/true);
   for (size_t i = 0; i < plan.size(); ++i) {
     WriteArea(ctx.link, plan[i], image.data() + plan[i].image_offset);
     progress.SetGauge(
@@ -96,10 +96,10 @@ void WriteAreas(JobContext& ctx, ProgressDialog& progress, const std::vector<Are
 // shown.
 bool VerifyAreas(JobContext& ctx, ProgressDialog& progress, const std::vector<AreaWrite>& plan,
                  const std::vector<uint8_t>& image) {
-  StartStage(progress, ctx.ui, texts::kCheckingSettings, /*process_messages=*/true);
+  StartStage(progress, *ctx.ui, texts::kCheckingSettings, /*process_messages=*/true);
   SettingsReadBack read_back = ReadBackAreas(ctx.link, progress, plan);
   if (auto difference = FirstDifference(plan, image, read_back)) {
-    ctx.ui.ShowError(VerifyMismatchText(*difference));
+    ctx.ui->ShowError(VerifyMismatchText(*difference));
     return false;
   }
   return true;
@@ -127,36 +127,28 @@ JobResult RunRestore(JobContext& ctx, ConnectedDevice& device, const SettingsFil
       return result;
     }
   }
-  ctx.ui.ShowInfo(texts::kSettingsWritten);
+  ctx.ui->ShowInfo(texts::kSettingsWritten);
   return result;
 }
 
 JobResult RestoreSettings(JobContext& ctx, const RestoreOptions& options) {
   auto hold = ctx.guard.TryStart();
   if (!hold) return {JobOutcome::kBusy};
-  if (ctx.ui.AskYesNo(texts::kReplugPrompt) != Messages::kYes) return {JobOutcome::kCancelled};
-  if (!ctx.FindDevicePort()) return {JobOutcome::kNotFound};
+  if (ctx.ui->AskYesNo(texts::kReplugPrompt) != Messages::kYes) return {JobOutcome::kCancelled};
+  DeviceDoor door(ctx);
+  if (!door.Open(/*process_messages=*/false)) return door.NotOpened();
+  SettingsFile file;  // declared after the door: released before the dialog goes
+  ctx.fields.DeviceVersion = door.Device().identity.version;
 
-  JobSession session(ctx.link);
-  SettingsFile file;  // declared after the session: released before the dialog goes
-  ProgressDialog& progress = session.ShowProgress(ctx.ui);
-  std::string connect_failure;
-  auto identity = WaitForDevice(ctx.link, ctx.ui, progress, ctx.clock, &connect_failure);
-  if (!identity) return {JobOutcome::kCancelled, connect_failure};
-  ctx.fields.DeviceVersion = identity->version;
-
-  auto path = ctx.ui.ChooseSettingsFile();
-  if (!path) return {JobOutcome::kCancelled, connect_failure};
+  auto path = ctx.ui->ChooseSettingsFile();
+  if (!path) return door.Finish({JobOutcome::kCancelled});
   try {
     file = DecodeSettingsFile(ReadWholeFile(*path));
   } catch (const InputRefused& e) {
-    ctx.ui.ShowError(e.what());
-    return {JobOutcome::kRefused, connect_failure};
+    ctx.ui->ShowError(e.what());
+    return door.Finish({JobOutcome::kRefused});
   }
-  ConnectedDevice device{progress, *identity};
-  JobResult result = RunRestore(ctx, device, file, options);
-  result.connect_failure = connect_failure;
-  return result;
+  return door.Finish(RunRestore(ctx, door.Device(), file, options));
 }
 
 }  // namespace qv

@@ -1,6 +1,5 @@
 #include "jobs/trace_writer.h"
 
-#include "link/KV_RS232.h"
 #include "platform/error_text.h"
 
 namespace qv {

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
+#include "link/KV_RS_Base.h"
+#include "link/device_requests.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
-#include "link/KV_RS_Base.h"
 
 namespace qv {
 
@@ -17,7 +18,9 @@ namespace qv {
 // moment it arrives, while the message pump still runs during every wait. A failure that comes
 // from the port itself (it could not be opened, or a read failed) carries the system's error
 // code beside the link's text.
-class TKV_RS : public TKV_RS_Base {
+//
+// The jobs see it as DeviceRequests: the requests alone, without the port manager around them.
+class TKV_RS : public TKV_RS_Base, public DeviceRequests {
  public:
   static constexpr int kAttempts = 3;
   static constexpr int64_t kRetryPauseMs = 50;
@@ -31,6 +34,17 @@ class TKV_RS : public TKV_RS_Base {
   void StartRequest(uint8_t address, uint8_t command) override;
   void Transact() override;
   void Request(uint8_t address, uint8_t command) override;
+
+  // DeviceRequests, by the operations of the chain below.
+  void SetActive(bool active) override { TKV_RS_Base::SetActive(active); }
+  void SetBaudRate(uint32_t rate) override { TKV_RS_Base::SetBaudRate(rate); }
+  void SetReplyTimeout(uint16_t ms) override { ReplyTimeout = ms; }
+  void PutByte(uint8_t value) override { TKVBaseInterface::PutByte(value); }
+  void PutWord(uint16_t value) override { TKVBaseInterface::PutWord(value); }
+  void PutDWord(uint32_t value) override { TKVBaseInterface::PutDWord(value); }
+  uint8_t GetByte() override { return TKVBaseInterface::GetByte(); }
+  uint16_t GetWord() override { return TKVBaseInterface::GetWord(); }
+  int UnreadPayload() const override { return TKVBaseInterface::UnreadPayload(); }
 
   virtual void ReceiveReply();
   virtual void SendFrame();

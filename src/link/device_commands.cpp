@@ -1,20 +1,20 @@
 #include "link/device_commands.h"
 
 #include "common/exception.h"
-#include "link/KV_RS232.h"
+#include "link/device_requests.h"
 #include "link/link_texts.h"
 
 namespace qv::device {
 namespace {
 
-void RequirePayload(TKV_RS& link, size_t bytes) {
+void RequirePayload(DeviceRequests& link, size_t bytes) {
   if (link.UnreadPayload() < static_cast<int>(bytes)) throw Exception(texts::kShortReply);
 }
 
 }  // namespace
 
-Identity Identify(TKV_RS& link) {
-  link.ReplyTimeout = timeout::kIdentify;
+Identity Identify(DeviceRequests& link) {
+  link.SetReplyTimeout(timeout::kIdentify);
   link.Request(kAddress, kIdentify);
   RequirePayload(link, 3);
   Identity id;
@@ -23,8 +23,8 @@ Identity Identify(TKV_RS& link) {
   return id;
 }
 
-void PageChunk(TKV_RS& link, uint8_t index, const uint8_t* data) {
-  link.ReplyTimeout = timeout::kPageChunk;
+void PageChunk(DeviceRequests& link, uint8_t index, const uint8_t* data) {
+  link.SetReplyTimeout(timeout::kPageChunk);
   link.StartRequest(kAddress, kPageChunk);
   link.PutByte(index);
   for (size_t i = 0; i < kChunkBytes; ++i)
@@ -32,8 +32,8 @@ void PageChunk(TKV_RS& link, uint8_t index, const uint8_t* data) {
   link.Transact();
 }
 
-PageStatus ProgramPage(TKV_RS& link, uint32_t address) {
-  link.ReplyTimeout = timeout::kProgramPage;
+PageStatus ProgramPage(DeviceRequests& link, uint32_t address) {
+  link.SetReplyTimeout(timeout::kProgramPage);
   link.StartRequest(kAddress, kProgramPage);
   link.PutDWord(address);
   link.Transact();
@@ -44,8 +44,9 @@ PageStatus ProgramPage(TKV_RS& link, uint32_t address) {
   return status;
 }
 
-void ReadBlock(TKV_RS& link, uint16_t block, uint8_t* out, size_t count, uint16_t reply_timeout) {
-  link.ReplyTimeout = reply_timeout;
+void ReadBlock(DeviceRequests& link, uint16_t block, uint8_t* out, size_t count,
+               uint16_t reply_timeout) {
+  link.SetReplyTimeout(reply_timeout);
   link.StartRequest(kAddress, kReadBlock);
   link.PutWord(block);
   link.Transact();
@@ -54,17 +55,17 @@ void ReadBlock(TKV_RS& link, uint16_t block, uint8_t* out, size_t count, uint16_
     out[i] = link.GetByte();
 }
 
-void BeginArea(TKV_RS& link, uint16_t start, uint16_t length, uint16_t reply_timeout) {
-  link.ReplyTimeout = reply_timeout;
+void BeginArea(DeviceRequests& link, uint16_t start, uint16_t length, uint16_t reply_timeout) {
+  link.SetReplyTimeout(reply_timeout);
   link.StartRequest(kAddress, kBeginArea);
   link.PutWord(start);
   link.PutWord(length);
   link.Transact();
 }
 
-void WriteChunk(TKV_RS& link, uint16_t index, const uint8_t* data, uint16_t count,
+void WriteChunk(DeviceRequests& link, uint16_t index, const uint8_t* data, uint16_t count,
                 uint16_t reply_timeout) {
-  link.ReplyTimeout = reply_timeout;
+  link.SetReplyTimeout(reply_timeout);
   link.StartRequest(kAddress, kWriteChunk);
   link.PutWord(index);
   link.PutWord(count);
@@ -73,16 +74,16 @@ void WriteChunk(TKV_RS& link, uint16_t index, const uint8_t* data, uint16_t coun
   link.Transact();
 }
 
-void StoreArea(TKV_RS& link, uint16_t start, uint16_t length, uint16_t reply_timeout) {
-  link.ReplyTimeout = reply_timeout;
+void StoreArea(DeviceRequests& link, uint16_t start, uint16_t length, uint16_t reply_timeout) {
+  link.SetReplyTimeout(reply_timeout);
   link.StartRequest(kAddress, kStoreArea);
   link.PutWord(start);
   link.PutWord(length);
   link.Transact();
 }
 
-void FinishUpload(TKV_RS& link) {
-  link.ReplyTimeout = timeout::kUploadClosing;
+void FinishUpload(DeviceRequests& link) {
+  link.SetReplyTimeout(timeout::kUploadClosing);
   link.Request(kAddress, kFinishUpload);
 }
 

@@ -6,7 +6,7 @@
 #include "link/protocol.h"
 
 namespace qv {
-class TKV_RS;
+class DeviceRequests;
 }
 
 namespace qv::device {
@@ -41,21 +41,22 @@ struct PageStatus {
 // the fields read raises Exception(texts::kShortReply).
 
 // Command 1: microcontroller type and firmware/settings version.
-Identity Identify(TKV_RS& link);
+Identity Identify(DeviceRequests& link);
 // Command 10: chunk `index` (0..31) of the page being assembled, 32 bytes.
-void PageChunk(TKV_RS& link, uint8_t index, const uint8_t* data);
+void PageChunk(DeviceRequests& link, uint8_t index, const uint8_t* data);
 // Command 20: programs the assembled page at a device address; one attempt.
-PageStatus ProgramPage(TKV_RS& link, uint32_t address);
+PageStatus ProgramPage(DeviceRequests& link, uint32_t address);
 // Command 5: the first `count` (at most 32) bytes of settings block `block`.
-void ReadBlock(TKV_RS& link, uint16_t block, uint8_t* out, size_t count, uint16_t reply_timeout);
+void ReadBlock(DeviceRequests& link, uint16_t block, uint8_t* out, size_t count,
+               uint16_t reply_timeout);
 // Command 12: starts storing an area of `length` bytes at `start`.
-void BeginArea(TKV_RS& link, uint16_t start, uint16_t length, uint16_t reply_timeout);
+void BeginArea(DeviceRequests& link, uint16_t start, uint16_t length, uint16_t reply_timeout);
 // Command 4: chunk `index` of the current area, `count` (1..32) bytes.
-void WriteChunk(TKV_RS& link, uint16_t index, const uint8_t* data, uint16_t count,
+void WriteChunk(DeviceRequests& link, uint16_t index, const uint8_t* data, uint16_t count,
                 uint16_t reply_timeout);
 // Command 7: stores the area written since BeginArea (or block 0's head after an upload).
-void StoreArea(TKV_RS& link, uint16_t start, uint16_t length, uint16_t reply_timeout);
+void StoreArea(DeviceRequests& link, uint16_t start, uint16_t length, uint16_t reply_timeout);
 // Command 6: tells the boot loader the upload is complete.
-void FinishUpload(TKV_RS& link);
+void FinishUpload(DeviceRequests& link);
 
 }  // namespace qv::device

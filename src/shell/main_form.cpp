@@ -143,7 +143,7 @@ void TMainForm::RunJob(const char* name, const std::function<JobResult(JobContex
   } traced{*this};
   trace_ = trace.get();
   link.SetObserver(trace_);
-  JobContext ctx{link, *this, deps_.clock, [this] { return FindDevicePort(); }, Fields, guard_};
+  JobContext ctx{link, this, deps_.clock, [this] { return FindDevicePort(); }, Fields, guard_};
   try {
     JobResult result = job(ctx);
     if (trace) trace->End(TraceEndStatus(result.outcome));

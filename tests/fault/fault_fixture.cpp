@@ -124,7 +124,7 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 JobEnd RunJob(Job job, TKV_RS& link, FaultUI& ui, platform::Clock& clock) {
   WindowFields fields;
   JobGuard guard;
-  JobContext ctx{link, ui, clock, [] { return true; }, fields, guard, FixedTime};
+  JobContext ctx{link, &ui, clock, [] { return true; }, fields, guard, FixedTime};
   ui.end = JobEnd{};
   ui.processed = 0;
   try {

@@ -63,7 +63,7 @@ JobTest::JobTest() {
   link = std::make_unique<TKV_RS>(dev.Platform(), ui, dev.clock, pump);
   ui.link = link.get();
   ctx = std::make_unique<JobContext>(
-      JobContext{*link, ui, dev.clock,
+      JobContext{*link, &ui, dev.clock,
                  [this] {
                    ++find_calls;
                    return find_result;

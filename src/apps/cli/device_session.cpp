@@ -218,7 +218,7 @@ int RunDeviceJob(const Options& options, Environment& env, const DeviceJob& job)
   DeviceSession s(env, options, std::move(*target));
   WindowFields fields;
   JobGuard guard;
-  JobContext ctx{s.Link(), s.UI(), s.Clock(), [&s] { return s.FindDevicePort(); }, fields, guard};
+  JobContext ctx{s.Link(), &s.UI(), s.Clock(), [&s] { return s.FindDevicePort(); }, fields, guard};
   ctx.backup_folder = PathFromText(options.output_dir);
   try {
     JobResult result = job(s, ctx);

@@ -7,20 +7,17 @@
 #include "apps/cli/cli_commands.h"
 #include "apps/cli/command_output.h"
 #include "apps/cli/device_session.h"
-#include "jobs/connection.h"
-#include "jobs/job_session.h"
+#include "jobs/device_door.h"
 
 namespace qv::cli {
 
 int IdentifyCommand(const Options& options, Environment& env) {
   std::optional<device::Identity> id;
-  int status = RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) -> JobResult {
-    if (!ctx.FindDevicePort()) return {JobOutcome::kNotFound};
-    std::string last_failure;
-    JobSession session(s.Link());
-    ProgressDialog& progress = session.ShowProgress(s.UI());
-    id = WaitForDevice(s.Link(), s.UI(), progress, s.Clock(), &last_failure);
-    return {id ? JobOutcome::kDone : JobOutcome::kCancelled, last_failure};
+  int status = RunDeviceJob(options, env, [&](DeviceSession&, JobContext& ctx) -> JobResult {
+    DeviceDoor door(ctx);
+    if (!door.Open(/*process_messages=*/false)) return door.NotOpened();
+    id = door.Device().identity;
+    return door.Finish({});
   });
   if (status != kExitOk || !id) return status;
   char line[64];
