@@ -16,9 +16,9 @@ enum class WaitOutcome {
   kCancelled,  // the cancel predicate said so
 };
 
-// Waits for a device to go away or to come (back), by looking at it every poll_ms: the waits of
-// restore --wait-replug, of the service cycle between its upload and its restore, and of a
-// production line between its devices. What a look is comes from the front end (the shell's
+// Waits for a device to go away or to come (back), by looking at it every poll_ms, for as long as
+// a limit allows and a cancel predicate lets it: the re-plug between an upload and a restore, or
+// the change of one device for the next. What a look is comes from the front end (the shell's
 // device search and one Identify), as FindDevicePort does; a look writes nothing to the device.
 class DeviceWatch {
  public:

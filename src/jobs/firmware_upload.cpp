@@ -166,21 +166,26 @@ JobResult UploadFirmware(JobContext& ctx, const UploadOptions& options) {
   if (!hold) return {JobOutcome::kBusy};
   DeviceDoor door(ctx);
   if (!door.FindPort()) return door.NotOpened();
-  auto path = ctx.ui->ChooseFirmwareFile();
-  if (!path) return {JobOutcome::kCancelled};
+  std::optional<std::filesystem::path> path;
+  if (!options.image) {
+    path = ctx.ui->ChooseFirmwareFile();
+    if (!path) return {JobOutcome::kCancelled};
+  }
   if (!door.Connect(/*process_messages=*/false)) return door.NotOpened();
-  FirmwareImage image;  // declared after the door: released before the dialog goes
+  FirmwareImage read;  // declared after the door: released before the dialog goes
 
   ConnectedDevice& device = door.Device();
   device.progress.SetLabel("");
   ctx.ui->ProcessMessages();
-  try {
-    image = ParseFirmwareImage(ReadWholeFile(*path));
-  } catch (const InputRefused& e) {
-    ctx.ui->ShowError(e.what());
-    return door.Finish({JobOutcome::kRefused});
+  if (path) {
+    try {
+      read = ParseFirmwareImage(ReadWholeFile(*path));
+    } catch (const InputRefused& e) {
+      ctx.ui->ShowError(e.what());
+      return door.Finish({JobOutcome::kRefused});
+    }
   }
-  return door.Finish(RunUpload(ctx, device, image, options));
+  return door.Finish(RunUpload(ctx, device, options.image ? *options.image : read, options));
 }
 
 }  // namespace qv

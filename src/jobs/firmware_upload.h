@@ -15,6 +15,10 @@ struct UploadOptions {
   // copy (the ini key SafetyCopy=0, upload --no-safety-copy, or a sequence that has just made a
   // backup).
   std::optional<SafetyCopySettings> safety_copy;
+  // The image, read and checked before the job (the CLI's check of its command line): the file
+  // dialog is not shown and no file is read. Null: the user chooses the file after the device
+  // search, and it is read once the device has answered.
+  const FirmwareImage* image = nullptr;
 };
 
 // The firmware upload, the job behind bLoadProgClick: finds the device's port, lets the user

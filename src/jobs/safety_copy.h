@@ -34,8 +34,7 @@ struct SafetyCopySettings {
   // says how to go on without one.
   enum class OnFailure { kAsk, kStop };
   OnFailure on_failure = OnFailure::kAsk;
-  // How many copies the folder keeps after a new one; nothing: every one (a production line
-  // keeps its copies beside its backups, and its journal names each of them).
+  // How many copies the folder keeps after a new one; nothing: none is removed.
   std::optional<size_t> keep = kSafetyCopiesKept;
 };
 

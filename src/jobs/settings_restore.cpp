@@ -137,18 +137,20 @@ JobResult RestoreSettings(JobContext& ctx, const RestoreOptions& options) {
   if (ctx.ui->AskYesNo(texts::kReplugPrompt) != Messages::kYes) return {JobOutcome::kCancelled};
   DeviceDoor door(ctx);
   if (!door.Open(/*process_messages=*/false)) return door.NotOpened();
-  SettingsFile file;  // declared after the door: released before the dialog goes
+  SettingsFile read;  // declared after the door: released before the dialog goes
   ctx.fields.DeviceVersion = door.Device().identity.version;
 
-  auto path = ctx.ui->ChooseSettingsFile();
-  if (!path) return door.Finish({JobOutcome::kCancelled});
-  try {
-    file = DecodeSettingsFile(ReadWholeFile(*path));
-  } catch (const InputRefused& e) {
-    ctx.ui->ShowError(e.what());
-    return door.Finish({JobOutcome::kRefused});
+  if (!options.file) {
+    auto path = ctx.ui->ChooseSettingsFile();
+    if (!path) return door.Finish({JobOutcome::kCancelled});
+    try {
+      read = DecodeSettingsFile(ReadWholeFile(*path));
+    } catch (const InputRefused& e) {
+      ctx.ui->ShowError(e.what());
+      return door.Finish({JobOutcome::kRefused});
+    }
   }
-  return door.Finish(RunRestore(ctx, door.Device(), file, options));
+  return door.Finish(RunRestore(ctx, door.Device(), options.file ? *options.file : read, options));
 }
 
 }  // namespace qv

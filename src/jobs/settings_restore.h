@@ -11,6 +11,10 @@ struct RestoreOptions {
   // with what was sent (the CLI's restore --verify and the service cycle; the desktop programs'
   // restore stays as it has always been).
   bool verify = false;
+  // The settings file, read and checked before the job (the CLI's check of its command line): the
+  // file dialog is not shown and no file is read. Null: the user chooses the file once the device
+  // has answered, and it is read then.
+  const SettingsFile* file = nullptr;
 };
 
 // The settings restore, the job behind bSetParamsClick: asks the user to re-plug the device,

@@ -14,10 +14,10 @@ struct InstanceDetails {
   std::string port_name;
   // The device's USB serial number string, where it has one.
   std::string serial_number;
-  // The name that stays with the USB socket the device is plugged into, so that a fixture's
-  // line finds the device again after a re-plug: on Linux the /dev/serial/by-path/... link of
-  // the interface's tty; on Windows the port name, which the system keeps for a socket when the
-  // device has no serial number.
+  // The name that stays with the USB socket the device is plugged into, whichever device is in
+  // it and however often it is re-plugged: on Linux the /dev/serial/by-path/... link of the
+  // interface's tty; on Windows the port name, which the system keeps for a socket when the device
+  // has no serial number.
   std::string socket;
 };
 

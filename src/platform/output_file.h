@@ -24,8 +24,8 @@ enum class CreateMode {
   kReplace,  // a file that exists is emptied
   kNew,      // a file that exists is left alone, and the creation fails
   // A file that exists is kept, and every write goes to its end as it is at that moment, where
-  // other processes may be adding to it too (several production lines sharing one journal): one
-  // process's piece never lands inside another's (POSIX: O_APPEND; Windows: a handle that may
+  // other processes may be adding to it too (a log that several processes share): one process's
+  // piece never lands inside another's (POSIX: O_APPEND; Windows: a handle that may
   // only append, the writers taking turns through a lock that every file system keeps, since
   // not every one appends in one step).
   kAppend,

@@ -12,11 +12,11 @@ namespace platform {
 class DeviceRegistry;
 }
 
-// What the search does with a port that another program holds. The desktop program and the
-// single commands take it, as the established search does (on Linux a held port is there at the
-// scan, and only its open fails; the job then says why the port cannot be had). A production
-// line passes it over and goes on with the next entry, so that two lines on one station never
-// fight over one device. On Windows the scan already counts a held port as absent.
+// What the search does with a port that another program holds. kTake: the search ends there, as
+// the established search does (on Linux a held port is there at the scan, and only its open
+// fails; the job then says why the port cannot be had). kPassOver: the search goes on with the
+// next entry, for a caller that must never take a device another program is working with. On
+// Windows the scan already counts a held port as absent.
 enum class HeldPorts { kTake, kPassOver };
 
 // The device search that runs before every job. With auto_detect off it returns true at once and

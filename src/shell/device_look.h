@@ -15,8 +15,8 @@ class SerialPlatform;
 
 // The automatic search as it runs before a job, with its messages unseen: the port it finds, or
 // nothing when it finds none. The port is closed again. A friendly name that cannot be read
-// raises Exception, as in the search itself. A production line's search passes over a port that
-// another program holds (HeldPorts::kPassOver).
+// raises Exception, as in the search itself. held: what the search does with a port that another
+// program holds.
 std::optional<int> FindDevicePortQuietly(platform::SerialPlatform& serial,
                                          platform::DeviceRegistry& registry, platform::Clock& clock,
                                          HeldPorts held = HeldPorts::kTake);

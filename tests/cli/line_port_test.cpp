@@ -59,27 +59,26 @@ TEST(LinePort, TwoAutomaticLinesNeverTakeOneDevice) {
     LinePort one(s.Auto(), s.options, s.env);
     LinePort two(s.Auto(), s.options, s.env);
     ASSERT_TRUE(one.Look());
-    EXPECT_EQ(one.Held(), 2);
+    EXPECT_EQ(one.Kept(), 2);
     ASSERT_TRUE(two.Look());
-    EXPECT_EQ(two.Held(), 5) << "the port line one holds is passed over";
+    EXPECT_EQ(two.Kept(), 5) << "the port line one keeps is passed over";
     EXPECT_EQ(one.Described().number, 2);
     EXPECT_EQ(one.Described().instance, "1-1:1.0");
 
     // Line one's job opens the port it holds.
     {
-      Target job = one.JobTarget();
       test::RecordingMessages messages;
       platform::NullMessagePump pump;
-      TKV_RS link(*job.platform, messages, s.clock, pump);
-      link.OpenPort(job.port);
+      TKV_RS link(one.Ports(), messages, s.clock, pump);
+      link.OpenPort(one.Number());
       ASSERT_TRUE(link.PortOpen);
       EXPECT_EQ(device::Identify(link).version, 0x0405);
     }
-    EXPECT_TRUE(s.ports.Line(2)->is_open) << "held after the job";
+    EXPECT_TRUE(s.ports.Line(2)->is_open) << "kept after the job";
 
     s.second_peer.Unplug();
     EXPECT_FALSE(two.Look()) << "line two's device is gone";
-    EXPECT_EQ(two.Held(), 0);
+    EXPECT_EQ(two.Kept(), 0);
     EXPECT_FALSE(two.Look()) << "line one's device, served and waiting to be taken out, is not "
                                 "line two's next";
     EXPECT_TRUE(one.Look());
@@ -89,7 +88,7 @@ TEST(LinePort, TwoAutomaticLinesNeverTakeOneDevice) {
     EXPECT_FALSE(s.ports.Line(2)->is_open) << "let go once gone";
     s.first_peer.Replug();
     EXPECT_TRUE(two.Look()) << "a new device, free for any line";
-    EXPECT_EQ(two.Held(), 2);
+    EXPECT_EQ(two.Kept(), 2);
 
     for (sim::SimDevice* device : {&s.first, &s.second}) {
       EXPECT_EQ(device->Model().Commands(),

@@ -19,7 +19,7 @@ std::optional<std::filesystem::path> BackupOutputOf(const Options& options) {
   return PathFromText(options.output);
 }
 
-bool CheckBackupOutput(const Options& options, Environment& env) {
+bool CheckBackupOutput(const Options& options, Environment& env, const JobPlan& plan) {
   // The file the backup will write, checked before the device is read: a folder that does not
   // exist or takes no new file is refused now, not after the 127 blocks.
   std::filesystem::path output =
@@ -31,17 +31,17 @@ bool CheckBackupOutput(const Options& options, Environment& env) {
     // A folder that is not there is said so; any other refusal with the system's words.
     std::filesystem::path folder = output.parent_path();
     if (folder.empty() || platform::IsFolder(folder)) {
-      ShowRefusal(env, e.what());
+      ShowRefusal(env, *plan.result, e.what());
     } else {
-      Problem(env, "the folder " + PathText(folder) + " of --output does not exist");
+      Problem(env, *plan.result, "the folder " + PathText(folder) + " of --output does not exist");
     }
     return false;
   }
 }
 
-int BackupCommand(const Options& options, Environment& env) {
-  if (env.json && !options.output.empty()) env.json->file = options.output;
-  return RunDeviceJob(options, env, [&](DeviceSession&, JobContext& ctx) {
+int BackupCommand(const Options& options, Environment& env, const JobPlan& plan) {
+  if (!options.output.empty()) plan.result->file = options.output;
+  return RunDeviceJob(options, env, plan, [&](DeviceSession&, JobContext& ctx) {
     return BackupSettings(ctx, BackupOutputOf(options));
   });
 }

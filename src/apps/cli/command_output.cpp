@@ -5,22 +5,22 @@
 
 namespace qv::cli {
 
-void Problem(Environment& env, const std::string& text) {
-  if (env.json) env.json->problem = text;
+void Problem(Environment& env, CommandResult& result, const std::string& text) {
+  result.problem = text;
   env.err << "quorvane-cli: " << text << '\n' << std::flush;
 }
 
-void ShowRefusal(Environment& env, const std::string& text) {
-  if (env.json) env.json->message = text;
+void ShowRefusal(Environment& env, CommandResult& result, const std::string& text) {
+  result.message = text;
   env.err << text << '\n' << std::flush;
 }
 
-bool InputAccepted(Environment& env, const std::function<void()>& check) {
+bool InputAccepted(Environment& env, CommandResult& result, const std::function<void()>& check) {
   try {
     check();
     return true;
   } catch (const Exception& e) {
-    ShowRefusal(env, e.what());
+    ShowRefusal(env, result, e.what());
     return false;
   }
 }

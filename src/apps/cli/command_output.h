@@ -4,20 +4,22 @@
 #include <ostream>
 #include <string>
 
-#include "apps/cli/commands.h"
+#include "apps/cli/environment.h"
 #include "platform/ini_file.h"
 
 namespace qv::cli {
 
-// The CLI's own line about a failure, "quorvane-cli: TEXT" on stderr; for --json its problem.
-void Problem(Environment& env, const std::string& text);
+struct CommandResult;
 
-// A refusal in the system's own words (a damaged file) on stderr; for --json it is the message.
-void ShowRefusal(Environment& env, const std::string& text);
+// The CLI's own line about a failure, "quorvane-cli: TEXT" on stderr; the result's problem.
+void Problem(Environment& env, CommandResult& result, const std::string& text);
+
+// A refusal in the system's own words (a damaged file) on stderr; the result's message.
+void ShowRefusal(Environment& env, CommandResult& result, const std::string& text);
 
 // Runs a check of the command's input (the jobs' own checks of a file); a refusal it raises
 // (Exception) is written as the system's text, and the input is not accepted.
-bool InputAccepted(Environment& env, const std::function<void()>& check);
+bool InputAccepted(Environment& env, CommandResult& result, const std::function<void()>& check);
 
 // Where the texts go that a person reads on stdout: with --json stdout carries only the JSON
 // object, so they go to stderr.

@@ -1,60 +1,9 @@
 #pragma once
 
-#include <atomic>
-#include <filesystem>
-#include <functional>
-#include <istream>
-#include <memory>
-#include <ostream>
-
 #include "apps/cli/cli_options.h"
-#include "jobs/job_ui.h"
-#include "platform/app_folders.h"
-
-namespace qv {
-class TraceWriter;
-namespace platform {
-class Clock;
-class DeviceRegistry;
-}  // namespace platform
-}  // namespace qv
+#include "apps/cli/environment.h"
 
 namespace qv::cli {
-
-struct CommandResult;
-class LinePort;
-
-// What the commands take from the process they run in; main fills it with the real things.
-struct Environment {
-  std::ostream& out;
-  std::ostream& err;
-  std::istream& in;
-  bool stdin_is_terminal = false;
-  bool stderr_is_terminal = false;
-  platform::Clock& clock;
-  const std::atomic<bool>& interrupted;
-  // The main program's ini file beside the executable: the port table's "Ports" section. It is
-  // only read.
-  std::filesystem::path ini_path;
-  // This system's list of the device's USB entries; null when the build has no device discovery.
-  std::function<std::unique_ptr<platform::DeviceRegistry>()> make_registry;
-  // Told whenever a job enters another phase (for what Ctrl-C does: StopsAtOnce).
-  std::function<void(JobPhase)> on_phase;
-  // Where an upload keeps its safety copies: the desktop program's folder of them, so that all
-  // of them lie in one place and are trimmed together.
-  std::filesystem::path safety_copies = platform::kSafetyCopiesFolderName;
-
-  // Set by RunCommand for the run of one command: the wire trace (--trace) and the result that
-  // --json prints; null when not asked for. A line points json at each device's own result in
-  // turn, for its journal, whether or not --json was given.
-  TraceWriter* trace = nullptr;
-  CommandResult* json = nullptr;
-  // --json was given: stdout carries only the JSON object at the end.
-  bool json_on_stdout = false;
-  // Set by a line while it runs: the port it holds its fixture's device on, which the jobs it
-  // runs use in place of a port of their own; null outside a line.
-  LinePort* line_port = nullptr;
-};
 
 // Runs the command and returns the exit status. Every message has been written when it returns;
 // with --json the result object is the last thing on stdout.

@@ -31,10 +31,9 @@ FileKind KindOfFile(const std::filesystem::path& path) {
   return FileKind::kUnknown;
 }
 
-FirmwareFacts FirmwareFactsOf(std::vector<uint8_t> bytes) {
+FirmwareFacts FirmwareFactsOf(const FirmwareImage& image) {
   FirmwareFacts facts;
-  facts.size = bytes.size();
-  FirmwareImage image = ParseFirmwareImage(std::move(bytes));
+  facts.size = image.bytes.size();
   facts.type = image.McuType;
   facts.version = image.ImageVersion;
   facts.load_address = image.LoadAddress;
@@ -42,12 +41,11 @@ FirmwareFacts FirmwareFactsOf(std::vector<uint8_t> bytes) {
   return facts;
 }
 
-SettingsFacts SettingsFactsOf(const std::vector<uint8_t>& bytes) {
-  SettingsFile file = DecodeSettingsFile(bytes);
+SettingsFacts SettingsFactsOf(const SettingsFile& file) {
   const std::vector<uint8_t>& image = file.image;
   SettingsFacts facts;
   facts.version = file.version;
-  facts.size = bytes.size();
+  facts.size = image.size() + sizeof file.version;
   facts.count = image[0];
   facts.firmware = image[1];
   for (size_t i = 1; i <= facts.count; ++i) {
@@ -56,6 +54,14 @@ SettingsFacts SettingsFactsOf(const std::vector<uint8_t>& bytes) {
     facts.areas.push_back({i, entry->Start, entry->Length});
   }
   return facts;
+}
+
+FirmwareFacts FirmwareFactsOf(std::vector<uint8_t> bytes) {
+  return FirmwareFactsOf(ParseFirmwareImage(std::move(bytes)));
+}
+
+SettingsFacts SettingsFactsOf(const std::vector<uint8_t>& bytes) {
+  return SettingsFactsOf(DecodeSettingsFile(bytes));
 }
 
 std::string DescribeFirmwareFile(const FirmwareFacts& facts) {

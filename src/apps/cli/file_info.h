@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "jobs/firmware_image.h"
+#include "jobs/settings_file.h"
+
 namespace qv::cli {
 
 enum class FileKind { kFirmware, kSettings, kUnknown };
@@ -38,7 +41,11 @@ struct SettingsFacts {
   std::vector<AreaFact> areas;  // the entries the file holds, at most `count`
 };
 
-// Read with the jobs' own checks: a damaged file raises the jobs' InputRefused with its text.
+// What a firmware image or a settings file read and checked by the jobs says.
+FirmwareFacts FirmwareFactsOf(const FirmwareImage& image);
+SettingsFacts SettingsFactsOf(const SettingsFile& file);
+// The same of a file's bytes, read with the jobs' own checks: a damaged file raises the jobs'
+// InputRefused with its text.
 FirmwareFacts FirmwareFactsOf(std::vector<uint8_t> bytes);
 SettingsFacts SettingsFactsOf(const std::vector<uint8_t>& bytes);
 

@@ -11,9 +11,9 @@
 
 namespace qv::cli {
 
-int IdentifyCommand(const Options& options, Environment& env) {
+int IdentifyCommand(const Options& options, Environment& env, const JobPlan& plan) {
   std::optional<device::Identity> id;
-  int status = RunDeviceJob(options, env, [&](DeviceSession&, JobContext& ctx) -> JobResult {
+  int status = RunDeviceJob(options, env, plan, [&](DeviceSession&, JobContext& ctx) -> JobResult {
     DeviceDoor door(ctx);
     if (!door.Open(/*process_messages=*/false)) return door.NotOpened();
     id = door.Device().identity;

@@ -11,27 +11,28 @@
 
 namespace qv::cli {
 
-int InfoCommand(const Options& options, Environment& env) {
+int InfoCommand(const Options& options, Environment& env, const JobPlan& plan) {
+  CommandResult& result = *plan.result;
   FileKind kind = KindOfFile(PathFromText(options.file));
   if (kind == FileKind::kUnknown) {
-    Problem(env, "info takes a .rom or a .prmz file, not '" + options.file + "'");
+    Problem(env, result, "info takes a .rom or a .prmz file, not '" + options.file + "'");
     return kExitUsage;
   }
-  if (env.json) env.json->file = options.file;
+  result.file = options.file;
   try {
     std::vector<uint8_t> bytes = ReadWholeFile(PathFromText(options.file));
     if (kind == FileKind::kFirmware) {
       FirmwareFacts facts = FirmwareFactsOf(std::move(bytes));
       TextOut(env) << DescribeFirmwareFile(facts) << std::flush;
-      if (env.json) env.json->firmware = facts;
+      result.firmware = facts;
     } else {
       SettingsFacts facts = SettingsFactsOf(bytes);
       TextOut(env) << DescribeSettingsFile(facts) << std::flush;
-      if (env.json) env.json->settings = std::move(facts);
+      result.settings = std::move(facts);
     }
     return kExitOk;
   } catch (const Exception& e) {
-    ShowRefusal(env, e.what());
+    ShowRefusal(env, result, e.what());
     return kExitUsage;
   }
 }

@@ -39,52 +39,65 @@ Options DeviceOptions(const Options& line) {
   return device;
 }
 
+// The plan of the line's own run (its waits between devices, its port choice, its result), and
+// of its command on each device: the port the line keeps the device on, and the backups and every
+// safety copy in --output-dir, where the journal names them.
+JobPlan LinePlan(const Options& options, CommandResult& result, CheckedInput& input,
+                 LinePort* port) {
+  JobPlan plan;
+  plan.port = port;
+  plan.device_may_be_absent = true;
+  plan.backup_folder = PathFromText(options.output_dir);
+  plan.safety_copies = {plan.backup_folder, SafetyCopySettings::OnFailure::kStop, std::nullopt};
+  plan.result = &result;
+  plan.input = &input;
+  return plan;
+}
+
 // The command's check of its input, once before the first device. What it finds out of the input
 // (a firmware image's pages, a settings file's areas) goes into every device's result; its
 // refusal is the line's own.
-int CheckDeviceInput(const Options& device, Environment& env, CommandResult& facts) {
-  CommandResult* line_result = env.json;
-  env.json = &facts;
-  int status = CheckInput(device, env);
-  env.json = line_result;
-  if (status != kExitOk && line_result) {
-    line_result->message = facts.message;
-    line_result->problem = facts.problem;
+int CheckDeviceInput(const Options& line, Environment& env, const JobPlan& line_plan,
+                     CommandResult& facts) {
+  int status =
+      CheckInput(DeviceOptions(line), env, LinePlan(line, facts, *line_plan.input, nullptr));
+  if (status != kExitOk) {
+    line_plan.result->message = facts.message;
+    line_plan.result->problem = facts.problem;
   }
   return status;
 }
 
 // The journal, opened before anything is sent; null without --journal. False after the problem
 // has been written when it cannot be opened.
-bool OpenJournal(const Options& options, Environment& env, std::unique_ptr<Journal>& journal) {
+bool OpenJournal(const Options& options, Environment& env, CommandResult& result,
+                 std::unique_ptr<Journal>& journal) {
   if (options.journal_file.empty()) return true;
   std::error_code ec;
   journal = Journal::Open(PathFromText(options.journal_file), ec);
   if (journal) return true;
-  Problem(env, "cannot write the journal " + options.journal_file + ": " + platform::ErrorText(ec));
+  Problem(env, result,
+          "cannot write the journal " + options.journal_file + ": " + platform::ErrorText(ec));
   return false;
 }
 
 class LineRun {
  public:
-  LineRun(const Options& options, Environment& env, LinePort& port, Journal* journal,
-          CommandResult facts)
+  LineRun(const Options& options, Environment& env, const JobPlan& line_plan, LinePort& port,
+          Journal* journal, CommandResult facts)
       : options_(options),
         device_(DeviceOptions(options)),
         env_(env),
         port_(port),
         journal_(journal),
         facts_(std::move(facts)),
-        line_result_(env.json),
-        waits_(env, options, port.JobTarget()),
+        line_result_(*line_plan.result),
+        input_(*line_plan.input),
+        waits_plan_(LinePlan(options, line_result_, input_, &port)),
+        waits_(env, options, waits_plan_, port),
         watch_(waits_.Watch()),
         started_ms_(env.clock.NowMs()) {
     facts_.command = CommandName(device_.command);
-    env_.line_port = &port_;
-  }
-  ~LineRun() {
-    env_.line_port = nullptr;
-    env_.json = line_result_;
   }
 
   int Run() {
@@ -136,9 +149,7 @@ class LineRun {
       return std::nullopt;
     }
     CommandResult result = facts_;
-    env_.json = &result;
-    const int status = RunChecked(device_, env_);
-    env_.json = line_result_;
+    const int status = RunChecked(device_, env_, LinePlan(options_, result, input_, &port_));
     Record(result, status, env_.clock.NowMs() - arrived_ms);
     return status;
   }
@@ -166,7 +177,7 @@ class LineRun {
         JournalProblem("device " + std::to_string(record.sequence) + "'s record", ec);
       }
     }
-    if (line_result_) records_.push_back(DeviceRecordObject(record));
+    records_.push_back(DeviceRecordObject(record));
   }
 
   void JournalProblem(const std::string& what, const std::error_code& ec) {
@@ -193,10 +204,8 @@ class LineRun {
       }
     }
     env_.err << "quorvane-cli: " << LineSummaryLine(tally_, elapsed_ms) << '\n' << std::flush;
-    if (line_result_) {
-      line_result_->line =
-          nlohmann::ordered_json{{"summary", SummaryRecordObject(summary)}, {"records", records_}};
-    }
+    line_result_.line =
+        nlohmann::ordered_json{{"summary", SummaryRecordObject(summary)}, {"records", records_}};
     return LineExitStatus(tally_);
   }
 
@@ -206,8 +215,10 @@ class LineRun {
   LinePort& port_;
   Journal* journal_;
   CommandResult facts_;
-  CommandResult* line_result_;  // --json's result of the line; null without --json
-  DeviceSession waits_;         // the waits between devices: their look, stages and Ctrl-C
+  CommandResult& line_result_;  // the line's own result, for --json
+  CheckedInput& input_;         // the command's input, checked once for every device
+  const JobPlan waits_plan_;
+  DeviceSession waits_;  // the waits between devices: their look, stages and Ctrl-C
   DeviceWatch watch_;
   const int64_t started_ms_;
   LineTally tally_;
@@ -216,22 +227,24 @@ class LineRun {
 
 }  // namespace
 
-bool CheckLineInput(const Options& options, Environment& env) {
+bool CheckLineInput(const Options& options, Environment& env, const JobPlan& plan) {
   if (options.output_dir.empty()) return true;
   if (platform::IsFolder(PathFromText(options.output_dir))) return true;
-  Problem(env, "the folder " + options.output_dir + " of --output-dir does not exist");
+  Problem(env, *plan.result,
+          "the folder " + options.output_dir + " of --output-dir does not exist");
   return false;
 }
 
-int LineCommand(const Options& options, Environment& env) {
+int LineCommand(const Options& options, Environment& env, const JobPlan& plan) {
   CommandResult facts;
-  if (int refused = CheckDeviceInput(DeviceOptions(options), env, facts)) return refused;
+  if (int refused = CheckDeviceInput(options, env, plan, facts)) return refused;
   std::unique_ptr<Journal> journal;
-  if (!OpenJournal(options, env, journal)) return kExitUsage;
-  auto target = ChooseTarget(options, env);
+  if (!OpenJournal(options, env, *plan.result, journal)) return kExitUsage;
+  JobPlan line_plan = LinePlan(options, *plan.result, *plan.input, nullptr);
+  auto target = ChooseTarget(options, env, line_plan);
   if (!target) return kExitFailed;
   LinePort port(std::move(*target), options, env);
-  return LineRun(options, env, port, journal.get(), std::move(facts)).Run();
+  return LineRun(options, env, line_plan, port, journal.get(), std::move(facts)).Run();
 }
 
 }  // namespace qv::cli

@@ -6,6 +6,7 @@
 #include "apps/cli/command_output.h"
 #include "common/exception.h"
 #include "jobs/file_io.h"
+#include "jobs/trace_writer.h"
 #include "platform/device_registry.h"
 #include "platform/port_table.h"
 #include "platform/table_serial_platform.h"
@@ -39,7 +40,7 @@ PortRow DescribeDevicePath(const std::string& path, const platform::PortTable& t
 LinePort::LinePort(Target target, const Options& options, Environment& env)
     : env_(env),
       inner_(std::move(target.platform)),
-      holding_(std::make_shared<platform::HoldingSerialPlatform>(*inner_)),
+      keeping_(std::make_shared<platform::KeepingSerialPlatform>(*inner_)),
       named_port_(target.port),
       port_text_(std::move(target.port_text)),
       search_(std::move(target.registry)) {
@@ -48,13 +49,13 @@ LinePort::LinePort(Target target, const Options& options, Environment& env)
 }
 
 LinePort::~LinePort() {
-  holding_->Release();
+  keeping_->Release();
 }
 
 std::optional<int> LinePort::Find() {
   if (!search_) return named_port_;
   try {
-    return FindDevicePortQuietly(*holding_, *search_, env_.clock, HeldPorts::kPassOver);
+    return FindDevicePortQuietly(*keeping_, *search_, env_.clock, HeldPorts::kPassOver);
   } catch (const Exception&) {
     // A friendly name that cannot be read: no device to be had there now.
     return std::nullopt;
@@ -62,40 +63,32 @@ std::optional<int> LinePort::Find() {
 }
 
 bool LinePort::Answers(int n) {
-  return DeviceAnswers(*holding_, nullptr, n, env_.clock, env_.trace);
+  return DeviceAnswers(*keeping_, nullptr, n, env_.clock, env_.trace);
 }
 
 bool LinePort::Look() {
-  if (int held = holding_->Held()) {
-    // A device pulled is seen at once on its held port, before a request waits out its tries.
-    if (holding_->HeldPortWorks() && Answers(held)) return true;
-    holding_->Release();
+  if (int kept = keeping_->Kept()) {
+    // A device pulled is seen at once on its kept port, before a request waits out its tries.
+    if (keeping_->KeptPortWorks() && Answers(kept)) return true;
+    keeping_->Release();
     return false;
   }
   std::optional<int> n = Find();
   if (!n) return false;
   std::error_code ec;
-  // Held before it is asked: another line that finds the port now passes over it.
-  if (!holding_->Hold(*n, ec)) return false;
+  // Kept before it is asked: another line that finds the port now passes over it.
+  if (!keeping_->Keep(*n, ec)) return false;
   if (!Answers(*n)) {
-    holding_->Release();
+    keeping_->Release();
     return false;
   }
   described_ = Describe(*n);
   return true;
 }
 
-Target LinePort::JobTarget() const {
-  Target target;
-  target.platform = holding_;
-  target.port = holding_->Held() ? holding_->Held() : named_port_;
-  target.port_text = port_text_;
-  return target;
-}
-
 PortRow LinePort::Describe(int n) const {
   platform::DeviceRegistry* registry = search_ ? search_.get() : details_.get();
-  if (named_path_.empty()) return DescribePort(*holding_, registry, n);
+  if (named_path_.empty()) return DescribePort(*keeping_, registry, n);
   TIniFile ini = ReadIni(env_);
   return DescribeDevicePath(named_path_, platform::PortTable::ForThisSystem(&ini), registry);
 }

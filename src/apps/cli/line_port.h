@@ -4,9 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "apps/cli/device_session.h"
+#include "apps/cli/device_port.h"
 #include "apps/cli/ports_listing.h"
-#include "platform/holding_serial_platform.h"
+#include "platform/keeping_serial_platform.h"
+#include "platform/port_table.h"
 
 namespace qv {
 class LinkObserver;
@@ -18,9 +19,10 @@ namespace qv::cli {
 // its port choice says: the port named by --device (resolved again at every look, so a socket's
 // link reaches whatever tty the device got this time) or --port, or the automatic search, which
 // passes over a port that another program holds. From the look at which a device answers, through
-// its job, until it no longer answers, the line holds its port open, so that no other program,
-// nor another line's search, takes the device meanwhile.
-class LinePort {
+// its job, until it no longer answers, the line keeps its port open, so that no other program,
+// nor another line's search, takes the device meanwhile. The jobs of the line's command reach the
+// device through it: the port they open is the one kept.
+class LinePort final : public DevicePort {
  public:
   // target: the line's port choice (ChooseTarget). The journal's details of a port (its USB
   // entry, socket and serial number) come from the automatic search's registry, else from one
@@ -31,17 +33,21 @@ class LinePort {
   LinePort& operator=(const LinePort&) = delete;
 
   // One look at the fixture: whether a device is there and answers Identify. While a device is
-  // held only it is asked, and it is let go when it no longer answers (its port has gone, or it
-  // is silent); with none held, the port is looked for, held and the device asked. Only
+  // kept only it is asked, and it is let go when it no longer answers (its port has gone, or it
+  // is silent); with none kept, the port is looked for, kept and the device asked. Only
   // Identify is sent.
-  bool Look();
-  // The held port's number; 0: none.
-  int Held() const { return holding_->Held(); }
-  // Lets the held port go.
-  void Release() { holding_->Release(); }
+  bool Look() override;
+  // The kept port's number; 0: none.
+  int Kept() const { return keeping_->Kept(); }
+  // Lets the kept port go.
+  void Release() { keeping_->Release(); }
 
-  // What a job on the held device gets in place of a port of its own.
-  Target JobTarget() const;
+  // DevicePort, for the jobs on the kept device: the ports with the kept one among them, and the
+  // kept port (before the first device: the port named, if any).
+  platform::SerialPlatform& Ports() override { return *keeping_; }
+  platform::DeviceRegistry* Search() override { return nullptr; }
+  int Number() override { return Kept() ? Kept() : named_port_; }
+  const std::string& Text() const override { return port_text_; }
   // Where the device that answered last was found, as the journal names it: the port's number
   // (0: none in the port table), its device path, and its USB entry, socket and serial number
   // where known.
@@ -55,7 +61,7 @@ class LinePort {
 
   Environment& env_;
   std::shared_ptr<platform::SerialPlatform> inner_;
-  std::shared_ptr<platform::HoldingSerialPlatform> holding_;
+  std::shared_ptr<platform::KeepingSerialPlatform> keeping_;
   int named_port_ = 0;      // --device, --port: the port; 0: the automatic search
   std::string named_path_;  // --device: the path given
   std::string port_text_;   // how messages name a named port

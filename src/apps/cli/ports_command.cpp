@@ -11,14 +11,14 @@
 
 namespace qv::cli {
 
-int PortsCommand(const Options&, Environment& env) {
+int PortsCommand(const Options&, Environment& env, const JobPlan& plan) {
   TIniFile ini = ReadIni(env);
   platform::TableSerialPlatform serial(platform::PortTable::ForThisSystem(&ini));
   std::unique_ptr<platform::DeviceRegistry> registry;
   if (env.make_registry) registry = env.make_registry();
   PortsReport report = ListPorts(serial, registry.get(), env.clock);
   TextOut(env) << FormatPortsListing(report.rows, report.pick) << std::flush;
-  if (env.json) env.json->ports = std::move(report);
+  plan.result->ports = std::move(report);
   return kExitOk;
 }
 

@@ -10,26 +10,26 @@
 
 namespace qv::cli {
 
-bool CheckRestoreInput(const Options& options, Environment& env) {
+bool CheckRestoreInput(const Options& options, Environment& env, const JobPlan& plan) {
   if (!options.assume_yes && !options.wait_replug && !env.stdin_is_terminal) {
-    Problem(env,
+    Problem(env, *plan.result,
             "restore asks to re-plug the device first and needs a terminal for the answer; give "
             "--yes to answer it beforehand");
     return false;
   }
-  return InputAccepted(env, [&] {
-    SettingsFacts facts = SettingsFactsOf(ReadWholeFile(PathFromText(options.file)));
-    if (env.json) env.json->settings = std::move(facts);
+  return InputAccepted(env, *plan.result, [&] {
+    plan.input->settings = DecodeSettingsFile(ReadWholeFile(PathFromText(options.file)));
+    plan.result->settings = SettingsFactsOf(*plan.input->settings);
   });
 }
 
-int RestoreCommand(const Options& options, Environment& env) {
-  if (env.json) env.json->file = options.file;
-  return RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) {
+int RestoreCommand(const Options& options, Environment& env, const JobPlan& plan) {
+  plan.result->file = options.file;
+  return RunDeviceJob(options, env, plan, [&](DeviceSession& s, JobContext& ctx) {
     s.UI().SetAssumeYes(options.assume_yes);
     if (options.wait_replug) s.UI().SetAnswer([&s] { return s.WaitForReplug(); });
-    s.UI().SetChosenFile(PathFromText(options.file));
-    return RestoreSettings(ctx, RestoreOptions{.verify = options.verify});
+    return RestoreSettings(
+        ctx, RestoreOptions{.verify = options.verify, .file = &*plan.input->settings});
   });
 }
 

@@ -48,25 +48,25 @@ const char* OutcomeName(JobOutcome outcome) {
   return "";
 }
 
-// What the cycle did, for --json: a result per stage, the backup, the read-back's verdict.
-void TellJson(const ServiceResult& service, Environment& env) {
-  if (!env.json) return;
+// What the cycle did: a result per stage, and, as a job's result says them, the backup it wrote
+// and the read-back's verdict.
+void TellServiceResult(const ServiceResult& service, CommandResult& result) {
   std::vector<CommandResult::Stage> stages;
+  JobResult job;
+  job.settings_file = service.backup;
   for (const ServiceStageResult& s : service.stages) {
     std::optional<std::string> message;
     if (!s.message.empty()) message = s.message;
     stages.push_back({StageName(s.stage), OutcomeName(s.outcome), message});
-    if (s.stage == ServiceStage::kVerify) env.json->verified = s.outcome == JobOutcome::kDone;
+    if (s.stage == ServiceStage::kVerify) job.verified = s.outcome == JobOutcome::kDone;
   }
-  env.json->stages = std::move(stages);
-  if (service.backup) {
-    env.json->file = PathText(*service.backup);
-    env.json->written.push_back({"backup", *env.json->file});
-  }
+  result.stages = std::move(stages);
+  TellResult(job, result);
 }
 
 // Where the cycle stopped, what is kept, and the command line that finishes the work by hand.
-void TellWhereItStopped(const ServiceResult& service, const Options& options, Environment& env) {
+void TellWhereItStopped(const ServiceResult& service, const Options& options, Environment& env,
+                        CommandResult& result) {
   auto stopped = service.StoppedAt();
   if (!stopped) return;
   std::string backup = service.backup ? PathText(*service.backup) : std::string();
@@ -76,32 +76,29 @@ void TellWhereItStopped(const ServiceResult& service, const Options& options, En
   env.err << "quorvane-cli: the service stopped at its " << StageName(*stopped) << " stage; "
           << kept << "\nquorvane-cli: to finish the work by hand: " << finish << '\n'
           << std::flush;
-  if (env.json) {
-    env.json->stopped_at = StageName(*stopped);
-    env.json->finish = finish;
-  }
+  result.stopped_at = StageName(*stopped);
+  result.finish = finish;
 }
 
 }  // namespace
 
-bool CheckServiceInput(const Options& options, Environment& env) {
-  return CheckFirmwareFile(options, env) && CheckBackupOutput(options, env);
+bool CheckServiceInput(const Options& options, Environment& env, const JobPlan& plan) {
+  return CheckFirmwareFile(options, env, plan) && CheckBackupOutput(options, env, plan);
 }
 
-int ServiceCommand(const Options& options, Environment& env) {
+int ServiceCommand(const Options& options, Environment& env, const JobPlan& plan) {
   ServiceResult service;
-  int status = RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) {
-    ServiceRequest request{ParseFirmwareImage(ReadWholeFile(PathFromText(options.file))),
-                           BackupOutputOf(options), s.Watch(), options.connect_timeout_ms,
-                           options.settle_ms};
+  int status = RunDeviceJob(options, env, plan, [&](DeviceSession& s, JobContext& ctx) {
+    ServiceRequest request{*plan.input->firmware, BackupOutputOf(options), s.Watch(),
+                           options.connect_timeout_ms, options.settle_ms};
     service = RunServiceCycle(ctx, request);
     // A device table refused after the upload is a failure of the cycle, not of its input.
     JobOutcome outcome =
         service.outcome == JobOutcome::kRefused ? JobOutcome::kFailed : service.outcome;
     return JobResult{outcome, service.connect_failure};
   });
-  TellJson(service, env);
-  TellWhereItStopped(service, options, env);
+  TellServiceResult(service, *plan.result);
+  TellWhereItStopped(service, options, env, *plan.result);
   return status;
 }
 

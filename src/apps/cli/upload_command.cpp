@@ -10,27 +10,20 @@
 
 namespace qv::cli {
 
-bool CheckFirmwareFile(const Options& options, Environment& env) {
-  return InputAccepted(env, [&] {
-    FirmwareFacts facts = FirmwareFactsOf(ReadWholeFile(PathFromText(options.file)));
-    if (env.json) env.json->firmware = facts;
+bool CheckFirmwareFile(const Options& options, Environment& env, const JobPlan& plan) {
+  return InputAccepted(env, *plan.result, [&] {
+    plan.input->firmware = ParseFirmwareImage(ReadWholeFile(PathFromText(options.file)));
+    plan.result->firmware = FirmwareFactsOf(*plan.input->firmware);
   });
 }
 
-int UploadCommand(const Options& options, Environment& env) {
-  if (env.json) env.json->file = options.file;
-  return RunDeviceJob(options, env, [&](DeviceSession& s, JobContext& ctx) {
-    s.UI().SetChosenFile(PathFromText(options.file));
+int UploadCommand(const Options& options, Environment& env, const JobPlan& plan) {
+  plan.result->file = options.file;
+  return RunDeviceJob(options, env, plan, [&](DeviceSession& s, JobContext& ctx) {
     UploadOptions upload;
+    upload.image = &*plan.input->firmware;
     if (!options.no_safety_copy && SafetyCopyWanted(ReadIni(env))) {
-      upload.safety_copy =
-          SafetyCopySettings{env.safety_copies, SafetyCopySettings::OnFailure::kStop};
-      // A line keeps every device's copy beside its backups, where its journal names it; the
-      // folder of safety copies keeps only the newest.
-      if (env.line_port) {
-        upload.safety_copy->folder = PathFromText(options.output_dir);
-        upload.safety_copy->keep = std::nullopt;
-      }
+      upload.safety_copy = plan.safety_copies;
     }
     JobResult result = UploadFirmware(ctx, upload);
     if (result.safety_copy) {
@@ -39,7 +32,7 @@ int UploadCommand(const Options& options, Environment& env) {
               << std::flush;
     }
     if (result.safety_copy_failed) {
-      Problem(env,
+      Problem(env, *plan.result,
               "nothing was written to the device; to upload without a copy of its settings, add "
               "--no-safety-copy");
     }

@@ -1,7 +1,7 @@
-// The port a production line holds for the device in its fixture, across the links that open
-// and close it.
+// A port kept open for this program across the links that open and close it, so that no other
+// program can take it in between.
 
-#include "platform/holding_serial_platform.h"
+#include "platform/keeping_serial_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +10,29 @@
 namespace qv::platform {
 namespace {
 
-class HoldingSerialPlatformTest : public ::testing::Test {
+class KeepingSerialPlatformTest : public ::testing::Test {
  protected:
   fake::VirtualClock clock;
   fake::FakeSerialPlatform ports{clock};
   fake::FakeLine& line = ports.AddPort(3);
-  HoldingSerialPlatform holding{ports};
+  KeepingSerialPlatform keeping{ports};
   std::error_code ec;
 };
 
-TEST_F(HoldingSerialPlatformTest, AHeldPortStaysOpenWhileLinksOpenAndCloseIt) {
-  ASSERT_TRUE(holding.Hold(3, ec)) << ec.message();
-  EXPECT_EQ(holding.Held(), 3);
-  EXPECT_FALSE(ports.Probe(3)) << "to the system (as Windows sees it) a port held is not there";
-  EXPECT_TRUE(holding.Probe(3)) << "to the links it is: this program holds it";
+TEST_F(KeepingSerialPlatformTest, AKeptPortStaysOpenWhileLinksOpenAndCloseIt) {
+  ASSERT_TRUE(keeping.Keep(3, ec)) << ec.message();
+  EXPECT_EQ(keeping.Kept(), 3);
+  EXPECT_FALSE(ports.Probe(3))
+      << "to the system (as Windows sees it) a port kept open is not there";
+  EXPECT_TRUE(keeping.Probe(3)) << "to the links it is: this program keeps it";
 
   for (int round = 0; round < 2; ++round) {
-    auto port = holding.Open(3, ec);
+    auto port = keeping.Open(3, ec);
     ASSERT_TRUE(port) << ec.message();
     const uint8_t byte = 0x55;
     EXPECT_EQ(port->Write(&byte, 1), std::error_code());
     std::error_code busy;
-    EXPECT_FALSE(holding.Open(3, busy)) << "one link at a time";
+    EXPECT_FALSE(keeping.Open(3, busy)) << "one link at a time";
     EXPECT_EQ(busy, std::errc::device_or_resource_busy);
     port.reset();
     EXPECT_TRUE(line.is_open) << "the link's close hands the handle back";
@@ -42,45 +43,45 @@ TEST_F(HoldingSerialPlatformTest, AHeldPortStaysOpenWhileLinksOpenAndCloseIt) {
 
   // Another port is the system's own.
   ports.AddPort(4);
-  EXPECT_TRUE(holding.Open(4, ec));
+  EXPECT_TRUE(keeping.Open(4, ec));
   EXPECT_EQ(ports.Line(4)->opens, 1);
 
-  holding.Release();
+  keeping.Release();
   EXPECT_FALSE(line.is_open);
-  EXPECT_EQ(holding.Held(), 0);
+  EXPECT_EQ(keeping.Kept(), 0);
 }
 
-TEST_F(HoldingSerialPlatformTest, AHandleThatFailedIsOpenedAfreshForTheDeviceThatIsBack) {
-  ASSERT_TRUE(holding.Hold(3, ec));
-  EXPECT_TRUE(holding.HeldPortWorks());
+TEST_F(KeepingSerialPlatformTest, AHandleThatFailedIsOpenedAfreshForTheDeviceThatIsBack) {
+  ASSERT_TRUE(keeping.Keep(3, ec));
+  EXPECT_TRUE(keeping.KeptPortWorks());
   // The cable pulled: seen by a link's read, or by a look at the held handle without a request.
   for (bool by_a_link : {true, false}) {
     SCOPED_TRACE(by_a_link ? "a link's read" : "a look at the handle");
     line.failed = true;
     line.present = false;
     if (by_a_link) {
-      auto port = holding.Open(3, ec);
+      auto port = keeping.Open(3, ec);
       ASSERT_TRUE(port);
       uint8_t buffer[4];
       port->Read(buffer, sizeof buffer, ec);
       EXPECT_TRUE(ec);
     }
-    EXPECT_FALSE(holding.HeldPortWorks());
-    EXPECT_FALSE(holding.Probe(3)) << "a failed handle does not keep a port there";
+    EXPECT_FALSE(keeping.KeptPortWorks());
+    EXPECT_FALSE(keeping.Probe(3)) << "a failed handle does not keep a port there";
 
     line.failed = false;  // plugged back in
     line.present = true;
-    auto port = holding.Open(3, ec);
+    auto port = keeping.Open(3, ec);
     ASSERT_TRUE(port) << ec.message();
-    EXPECT_TRUE(holding.HeldPortWorks());
+    EXPECT_TRUE(keeping.KeptPortWorks());
   }
   EXPECT_EQ(line.opens, 3);
   EXPECT_EQ(line.closes, 2);
-  auto port = holding.Open(3, ec);
+  auto port = keeping.Open(3, ec);
   ASSERT_TRUE(port);
 
   // Let go while a link has it: the link's handle works until the link closes it.
-  holding.Release();
+  keeping.Release();
   EXPECT_TRUE(line.is_open);
   const uint8_t byte = 0x55;
   EXPECT_EQ(port->Write(&byte, 1), std::error_code());
@@ -88,11 +89,11 @@ TEST_F(HoldingSerialPlatformTest, AHandleThatFailedIsOpenedAfreshForTheDeviceTha
   EXPECT_FALSE(line.is_open);
 }
 
-TEST_F(HoldingSerialPlatformTest, APortThatCannotBeOpenedIsNotHeld) {
+TEST_F(KeepingSerialPlatformTest, APortThatCannotBeOpenedIsNotKept) {
   line.held_elsewhere = true;
-  EXPECT_FALSE(holding.Hold(3, ec));
+  EXPECT_FALSE(keeping.Keep(3, ec));
   EXPECT_TRUE(ec);
-  EXPECT_EQ(holding.Held(), 0);
+  EXPECT_EQ(keeping.Kept(), 0);
 }
 
 }  // namespace

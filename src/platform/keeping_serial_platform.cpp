@@ -1,10 +1,10 @@
-#include "platform/holding_serial_platform.h"
+#include "platform/keeping_serial_platform.h"
 
 namespace qv::platform {
 
-// The held port as a link sees it: every call goes to the held handle, a failure marks the
+// The kept port as a link sees it: every call goes to the kept handle, a failure marks the
 // handle failed, and closing it hands the handle back.
-class HoldingSerialPlatform::LentPort final : public SerialPort {
+class KeepingSerialPlatform::LentPort final : public SerialPort {
  public:
   explicit LentPort(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {
     handle_->lent = true;
@@ -55,15 +55,15 @@ class HoldingSerialPlatform::LentPort final : public SerialPort {
   std::shared_ptr<Handle> handle_;
 };
 
-HoldingSerialPlatform::~HoldingSerialPlatform() = default;
+KeepingSerialPlatform::~KeepingSerialPlatform() = default;
 
-bool HoldingSerialPlatform::Probe(int n) {
-  if (n == held_ && handle_->port && !handle_->failed) return true;
+bool KeepingSerialPlatform::Probe(int n) {
+  if (n == kept_ && handle_->port && !handle_->failed) return true;
   return inner_.Probe(n);
 }
 
-std::unique_ptr<SerialPort> HoldingSerialPlatform::Open(int n, std::error_code& ec) {
-  if (n != held_) return inner_.Open(n, ec);
+std::unique_ptr<SerialPort> KeepingSerialPlatform::Open(int n, std::error_code& ec) {
+  if (n != kept_) return inner_.Open(n, ec);
   if (handle_->lent) {
     ec = std::make_error_code(std::errc::device_or_resource_busy);
     return nullptr;
@@ -79,25 +79,25 @@ std::unique_ptr<SerialPort> HoldingSerialPlatform::Open(int n, std::error_code& 
   return std::make_unique<LentPort>(handle_);
 }
 
-bool HoldingSerialPlatform::Hold(int n, std::error_code& ec) {
+bool KeepingSerialPlatform::Keep(int n, std::error_code& ec) {
   Release();
   auto handle = std::make_shared<Handle>();
   handle->port = inner_.Open(n, ec);
   if (!handle->port) return false;
   handle_ = std::move(handle);
-  held_ = n;
+  kept_ = n;
   return true;
 }
 
-bool HoldingSerialPlatform::HeldPortWorks() {
-  if (!held_ || !handle_->port || handle_->failed) return false;
+bool KeepingSerialPlatform::KeptPortWorks() {
+  if (!kept_ || !handle_->port || handle_->failed) return false;
   if (handle_->lent) return true;
   if (handle_->port->WaitReadable(0) == WaitResult::kFailed) handle_->failed = true;
   return !handle_->failed;
 }
 
-void HoldingSerialPlatform::Release() {
-  held_ = 0;
+void KeepingSerialPlatform::Release() {
+  kept_ = 0;
   if (!handle_) return;
   // A link that still has the port keeps its handle until it closes it.
   if (!handle_->lent) handle_->port.reset();
