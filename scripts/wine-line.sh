@@ -14,8 +14,9 @@ line_shows() {  # count text
 }
 
 # A line of two units on COM5, which follows the simulator's link as a socket's name follows the
-# device in it: the first unit served, pulled, the line sees it go on the port it holds and
-# serves the next unit, which comes on a new pty; a journal record for each.
+# device in it: the first unit served, pulled, the line sees it go on the port it keeps and
+# serves the next unit, which comes on a new pty; a journal record for each. The line ends once
+# the second unit has been taken out too.
 cli_line() {
   step "a production line of two units through COM5"
   start_devsim --units 2
@@ -29,6 +30,8 @@ cli_line() {
   line_shows 2 'Подключите МК к USB...' ||
     { cat "$work/line.err"; fail "the line did not see the device go"; }
   kill -USR2 "$devsim_pid"
+  line_shows 2 'quorvane-cli: device 2,' || { cat "$work/line.err"; fail "the line served no second device"; }
+  kill -USR1 "$devsim_pid"
   local status=0
   wait "$line_pid" || status=$?
   stop_devsim

@@ -111,15 +111,16 @@ class LineEndToEnd : public CliEndToEnd {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   // The operator at a fixture: once the line has shown device k's result, takes it out, and once
-  // the line waits for the next, plugs the next unit in; until `devices` have had their turn or
-  // the line has ended.
+  // the line waits for the next, plugs the next unit in; until `devices` have had their turn (the
+  // last one taken out too) or the line has ended.
   void Operate(const std::string& name, test::BackgroundProcess& sim, int devices) {
     test::BackgroundProcess& line = lines_[name];
-    for (int k = 1; k < devices; ++k) {
+    for (int k = 1; k <= devices; ++k) {
       ASSERT_TRUE(
           Eventually([&] { return !line.Running() || CountOf(Err(name), kStatus) >= size_t(k); }));
       if (!line.Running()) return;
       ASSERT_TRUE(sim.Signal(SIGUSR1));
+      if (k == devices) return;
       ASSERT_TRUE(Eventually([&] {
         return !line.Running() || CountOf(Err(name), texts::kLineConnect) >= size_t(k) + 1;
       })) << Err(name);
@@ -174,8 +175,10 @@ TEST_F(LineEndToEnd, FiveUnitsThroughBackupEachWithItsOwnFileAndRecord) {
   std::string err = Err("line");
   EXPECT_EQ(CountOf(err, kStatus), 5u);
   EXPECT_NE(err.find("type=0x21 version=0x0405"), std::string::npos) << err;
-  EXPECT_NE(err.find("5 done, 0 failed\nquorvane-cli: line ended: 5 devices, 5 done, 0 failed"),
+  EXPECT_NE(err.find("5 done, 0 failed\n" + std::string(texts::kLineTakeOut) +
+                     "\nquorvane-cli: line ended: 5 devices, 5 done, 0 failed"),
             std::string::npos)
+      << "the line ends once the last device has been taken out\n"
       << err;
 }
 
@@ -216,8 +219,8 @@ TEST_F(LineEndToEnd, AFailedUnitIsCountedAndTheLineGoesOnUnlessToldToStop) {
     EXPECT_EQ(journal.back()["done"], c.records - 1);
     std::string err = Err("line");
     EXPECT_NE(err.find("FAILED: " + std::string(texts::kAddressError1)), std::string::npos);
-    EXPECT_EQ(CountOf(err, texts::kLineTakeOutFailed), c.stop_on_failure ? 0u : 1u)
-        << "the operator is told to take the failed device out";
+    EXPECT_EQ(CountOf(err, texts::kLineTakeOutFailed), 1u)
+        << "the operator is told to take the failed device out, also when the line stops there";
   }
 }
 
@@ -305,16 +308,18 @@ TEST_F(LineEndToEnd, CtrlCEndsTheLineWithItsSummary) {
 TEST_F(LineEndToEnd, AJournalThatCannotBeWrittenIsSaidAndCounted) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   StartBatch(device_, 2, 1);
-  ChildResult r =
-      Cli({"--device", Socket(2), "line", "identify", "--count", "1", "--journal", "/dev/full"});
-  EXPECT_EQ(r.exit_code, 1) << r.err;
-  EXPECT_NE(r.err.find("1 done, 0 failed\nquorvane-cli: cannot append device 1's record to the "
-                       "journal /dev/full: "),
+  StartLine("line", 2, {"line", "identify", "--count", "1", "--journal", "/dev/full"});
+  Operate("line", device_, 1);
+  EXPECT_EQ(EndOf("line"), 1) << Err("line");
+  const std::string err = Err("line");
+  EXPECT_NE(err.find("1 done, 0 failed\nquorvane-cli: cannot append device 1's record to the "
+                     "journal /dev/full: "),
             std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find("; 2 records could not be written to the journal\n"), std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.out, "type=0x21 version=0x0405\n");
+      << err;
+  EXPECT_NE(err.find("; 2 records could not be written to the journal\n"), std::string::npos)
+      << err;
+  std::ifstream out(dir_ / "line.out");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "type=0x21 version=0x0405\n");
 }
 
 // A service in a line: the device's own settings come back after the upload's reset, and its
@@ -334,6 +339,9 @@ TEST_F(LineEndToEnd, ServiceInALineKeepsTheDevicesSettings) {
   ASSERT_TRUE(Eventually([&] { return Err("line").find(texts::kReplugGone) != std::string::npos; }))
       << Err("line");
   ASSERT_TRUE(device_.Signal(SIGUSR2));
+  // And takes it out once served.
+  ASSERT_TRUE(Eventually([&] { return CountOf(Err("line"), kStatus) == 1; })) << Err("line");
+  ASSERT_TRUE(device_.Signal(SIGUSR1));
   ASSERT_EQ(EndOf("line"), 0) << Err("line");
   device_.Stop();
   EXPECT_EQ(ReadFile(dir_ / "after.img"), std::vector<uint8_t>(own.begin(), own.end()));

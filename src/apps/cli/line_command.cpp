@@ -100,6 +100,8 @@ class LineRun {
     facts_.command = CommandName(device_.command);
   }
 
+  // Every device, the last one too, is let go only once it has been taken out: until then its
+  // port stays kept, so that no other line's search takes it for a device of its own.
   int Run() {
     bool after_a_device = false;
     while (!Enough()) {
@@ -111,9 +113,9 @@ class LineRun {
       std::optional<int> status = Serve();
       if (!status || Stopped()) break;
       const bool failed = *status != kExitOk;
-      if (Enough() || (failed && options_.stop_on_failure)) break;
       const char* take_out = failed ? texts::kLineTakeOutFailed : texts::kLineTakeOut;
       if (!Wait([&] { return watch_.UntilGone(take_out, std::nullopt); })) break;
+      if (failed && options_.stop_on_failure) break;
       after_a_device = true;
     }
     port_.Release();
