@@ -38,4 +38,21 @@ LocalDateTime LocalNow() {
   return out;
 }
 
+std::string SecondsText(int64_t ms) {
+  std::string seconds = std::to_string(ms / 1000);
+  if (int64_t rest = ms % 1000) {
+    std::string digits = std::to_string(rest);
+    digits.insert(0, 3 - digits.size(), '0');
+    digits.erase(digits.find_last_not_of('0') + 1);
+    seconds += "." + digits;
+  }
+  return seconds;
+}
+
+std::string SecondsOneDecimal(int64_t ms) {
+  // Rounded half up, in whole numbers: a double's 61.25 would print as 61.2.
+  const int64_t tenths = (ms + 50) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
 }  // namespace qv

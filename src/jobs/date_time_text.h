@@ -33,4 +33,12 @@ std::string SettingsFileName(const LocalDateTime& value);
 // The operating system's local date and time now.
 LocalDateTime LocalNow();
 
+// Milliseconds as seconds, with as many decimals as they need: "10", "1.5", "0.25" (a stage text,
+// an option's value).
+std::string SecondsText(int64_t ms);
+
+// Milliseconds as seconds with one decimal, rounded half up, and the unit: "1.4 s" (how long a
+// device took).
+std::string SecondsOneDecimal(int64_t ms);
+
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "jobs/device_waits.h"
 
+#include "jobs/date_time_text.h"
 #include "jobs/job_texts.h"
 
 namespace qv {
@@ -55,17 +56,6 @@ WaitOutcome WaitForReplug(DeviceWatch& watch, int64_t limit_ms, int64_t settle_m
   }
   if (outcome == WaitOutcome::kDone) outcome = watch.Settle(SettleStageText(settle_ms), settle_ms);
   return outcome;
-}
-
-std::string SecondsText(int64_t ms) {
-  std::string seconds = std::to_string(ms / 1000);
-  if (int64_t rest = ms % 1000) {
-    std::string digits = std::to_string(rest);
-    digits.insert(0, 3 - digits.size(), '0');
-    digits.erase(digits.find_last_not_of('0') + 1);
-    seconds += "." + digits;
-  }
-  return seconds;
 }
 
 std::string SettleStageText(int64_t settle_ms) {

@@ -69,7 +69,4 @@ WaitOutcome WaitForReplug(DeviceWatch& watch, int64_t limit_ms, int64_t settle_m
 // The settle stage's text: "МК подключён. Ожидание 10 с..." (1.5 s as "1.5").
 std::string SettleStageText(int64_t settle_ms);
 
-// Milliseconds as seconds, with as many decimals as they need: "10", "1.5", "0.25".
-std::string SecondsText(int64_t ms);
-
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The waits for the device to go and to come back, on a virtual clock with scripted looks.
 
 #include "jobs/device_waits.h"
+#include "jobs/date_time_text.h"
 
 #include <gtest/gtest.h>
 

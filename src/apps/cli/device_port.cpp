@@ -2,6 +2,7 @@
 
 #include "apps/cli/command_output.h"
 #include "apps/cli/device_path.h"
+#include "apps/cli/ports_listing.h"
 #include "jobs/trace_writer.h"
 #include "platform/error_text.h"
 #include "platform/port_table.h"
@@ -32,11 +33,6 @@ std::optional<Target> NamedTarget(platform::PortTable table, int port, std::stri
 }
 
 }  // namespace
-
-std::string PortText(int n, const std::string& path) {
-  if (n == 0) return path;
-  return platform::ComName(n) + " (" + path + ")";
-}
 
 std::string OpenFailureText(const std::string& path, const std::error_code& ec) {
   std::string text = platform::ErrorText(ec);

@@ -59,9 +59,6 @@ class ChosenPort final : public DevicePort {
   Environment& env_;
 };
 
-// How messages name port n of the port table: "COMn (PATH)"; the path alone for port 0.
-std::string PortText(int n, const std::string& path);
-
 // Why the device at path could not be had, in the system's words and the user's language, with
 // what the user can do about it where that is not plain from them.
 std::string OpenFailureText(const std::string& path, const std::error_code& ec);

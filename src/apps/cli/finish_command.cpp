@@ -1,5 +1,6 @@
 #include "apps/cli/finish_command.h"
 
+#include "jobs/date_time_text.h"
 #include "jobs/device_waits.h"
 
 namespace qv::cli {

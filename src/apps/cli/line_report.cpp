@@ -3,16 +3,11 @@
 #include <cstdio>
 
 #include "apps/cli/cli_options.h"
+#include "jobs/date_time_text.h"
 #include "platform/port_name.h"
 
 namespace qv::cli {
 namespace {
-
-// "COM1 (/dev/ttyACM0)", or the device path alone where the port table names no COMn.
-std::string PortLabel(const PortRow& port) {
-  if (port.number == 0) return port.path;
-  return platform::ComName(port.number) + " (" + port.path + ")";
-}
 
 const char* Verdict(int exit_status) {
   if (exit_status == kExitOk) return "done";
@@ -41,14 +36,9 @@ int LineExitStatus(const LineTally& tally) {
   return kExitOk;
 }
 
-std::string SecondsOneDecimal(int64_t ms) {
-  // Rounded half up, in whole numbers: a double's 61.25 would print as 61.2.
-  const int64_t tenths = (ms + 50) / 100;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
-}
-
 std::string DeviceStatusLine(const DeviceReport& r, const LineTally& tally) {
-  std::string line = "device " + std::to_string(r.sequence) + ", " + PortLabel(r.port);
+  std::string line =
+      "device " + std::to_string(r.sequence) + ", " + PortText(r.port.number, r.port.path);
   if (r.identity) {
     char id[48];
     std::snprintf(id, sizeof id, ", type=0x%02x version=0x%04x", r.identity->type,

@@ -47,7 +47,4 @@ std::string DeviceStatusLine(const DeviceReport& report, const LineTally& tally)
 // all" ("line stopped with Ctrl-C: ..."), with the records the journal is missing.
 std::string LineSummaryLine(const LineTally& tally, int64_t elapsed_ms);
 
-// Milliseconds as seconds with one decimal: "1.4 s".
-std::string SecondsOneDecimal(int64_t ms);
-
 }  // namespace qv::cli

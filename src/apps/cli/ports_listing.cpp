@@ -68,6 +68,11 @@ AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceReg
   return pick;
 }
 
+std::string PortText(int n, const std::string& path) {
+  if (n == 0) return path;
+  return platform::ComName(n) + " (" + path + ")";
+}
+
 PortRow DescribePort(platform::SerialPlatform& serial, platform::DeviceRegistry* registry, int n) {
   std::vector<PortRow> rows = {PortRowOf(serial, n)};
   if (registry) AddUsbEntries(*registry, rows);

@@ -47,6 +47,10 @@ struct PortsReport {
 PortsReport ListPorts(platform::SerialPlatform& serial, platform::DeviceRegistry* registry,
                       platform::Clock& clock);
 
+// How messages name port n of the port table: "COMn (PATH)"; the path alone where the port table
+// names no COMn (n is 0).
+std::string PortText(int n, const std::string& path);
+
 // Port n as the listing describes it: its device path, and the device's USB entry naming it with
 // that entry's details (none without a registry). What a line's journal says of the port it
 // served a device on.
