@@ -7,6 +7,7 @@
 
 #include "apps/cli/cli_commands.h"
 #include "apps/cli/command_output.h"
+#include "apps/cli/command_table.h"
 #include "apps/cli/json_result.h"
 #include "jobs/file_io.h"
 #include "jobs/trace_writer.h"
@@ -15,31 +16,6 @@
 
 namespace qv::cli {
 namespace {
-
-// One command: the check of its input before any port is opened (none for some), and its run.
-struct CommandEntry {
-  Command command;
-  CommandCheck check;
-  CommandRun run;
-};
-
-constexpr CommandEntry kCommandTable[] = {
-    {Command::kIdentify, nullptr, &IdentifyCommand},
-    {Command::kPorts, nullptr, &PortsCommand},
-    {Command::kInfo, nullptr, &InfoCommand},
-    {Command::kBackup, &CheckBackupOutput, &BackupCommand},
-    {Command::kUpload, &CheckFirmwareFile, &UploadCommand},
-    {Command::kRestore, &CheckRestoreInput, &RestoreCommand},
-    {Command::kService, &CheckServiceInput, &ServiceCommand},
-    {Command::kLine, &CheckLineInput, &LineCommand},
-};
-
-const CommandEntry* EntryOf(Command command) {
-  for (const CommandEntry& entry : kCommandTable) {
-    if (entry.command == command) return &entry;
-  }
-  return nullptr;
-}
 
 // Runs one of the table's functions; a failure it raises ends the command with its text.
 int Guarded(Environment& env, const std::function<int()>& run) {
@@ -52,7 +28,7 @@ int Guarded(Environment& env, const std::function<int()>& run) {
 }
 
 int Dispatch(const Options& options, Environment& env) {
-  if (!EntryOf(options.command)) {
+  if (!FindCommand(options.command)) {
     Problem(env, "the command " + std::string(CommandName(options.command)) + " is not built in");
     return kExitUsage;
   }
@@ -77,13 +53,13 @@ bool OpenTrace(const Options& options, Environment& env, std::unique_ptr<TraceWr
 }  // namespace
 
 int CheckInput(const Options& options, Environment& env) {
-  const CommandEntry* entry = EntryOf(options.command);
+  const CommandSpec* entry = FindCommand(options.command);
   if (!entry || !entry->check) return kExitOk;
   return Guarded(env, [&] { return entry->check(options, env) ? kExitOk : kExitUsage; });
 }
 
 int RunChecked(const Options& options, Environment& env) {
-  const CommandEntry* entry = EntryOf(options.command);
+  const CommandSpec* entry = FindCommand(options.command);
   if (!entry) return kExitUsage;
   return Guarded(env, [&] { return entry->run(options, env); });
 }
