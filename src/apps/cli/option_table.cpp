@@ -1,5 +1,6 @@
 #include "apps/cli/option_table.h"
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -200,6 +201,12 @@ constexpr OptionSpec kOptions[] = {
      .fill = &Store<&Folder, &Options::output_dir>,
      .commands = Of(C::kLine)},
 };
+
+// Every row fills a field or answers at once; the program's own options are listed with their
+// help in the usage text, a command's options with its command's usage.
+static_assert(std::ranges::all_of(kOptions, [](const OptionSpec& o) {
+  return (o.fill != nullptr) != (o.answer != OptionAnswer::kNone) && o.IsGlobal() != o.help.empty();
+}));
 
 }  // namespace
 

@@ -51,9 +51,9 @@ struct OptionSpec {
   // options are described with the command's usage.
   std::string_view help = {};
 
-  bool TakesValue() const { return !value.empty(); }
-  bool IsGlobal() const { return commands == kEveryCommand; }
-  bool BelongsTo(Command command) const { return (commands & Of(command)) != 0; }
+  constexpr bool TakesValue() const { return !value.empty(); }
+  constexpr bool IsGlobal() const { return commands == kEveryCommand; }
+  constexpr bool BelongsTo(Command command) const { return (commands & Of(command)) != 0; }
 };
 
 // Every option, the program's own first in the order of the usage text, then the commands'
