@@ -131,6 +131,26 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
       {{"line", "backup", "--count", "1", "--count", "2"}, "given twice"},
       {{"line", "backup", "--journal="}, "--journal needs a file name"},
       {{"line", "backup", "--output-dir", ""}, "--output-dir needs a folder"},
+      // A second port choice is refused as it is read, the whole group named.
+      {{"--port", "1", "--port", "2", "identify"},
+       "options --device, --port and --auto exclude each other; --port is one too many"},
+      {{"--auto", "--auto", "identify"}, "--auto is one too many"},
+      {{"--port"}, "option --port needs a value"},
+      // A value given to an option that takes none, or that is unknown, is the problem named.
+      {{"--bogus=1", "identify"}, "option --bogus takes no value"},
+      {{"-h=1"}, "option -h takes no value"},
+      // The first problem is the one reported.
+      {{"--connect-timeout", "1", "--connect-timeout", "x", "identify"}, "given twice"},
+      {{"backup", "--yes", "--count", "2"}, "option --yes belongs to restore"},
+      {{"restore", "s.prmz", "--settle", "1", "--settle", "2", "--wait-replug"},
+       "option --settle given twice"},
+      {{"info", "x.rom", "--settle", "1", "--verify"}, "--settle belongs to restore and service"},
+      {{"ports", "--output", "x"}, "option --output belongs to backup and service"},
+      {{"line", "service", "fw.rom", "--output", "x"}, "name their folder with --output-dir"},
+      {{"line", "restore", "s.prmz", "--yes", "--wait-replug"}, "--yes has no place in a line"},
+      {{"line", "upload", "fw.rom", "--no-safety-copy", "--no-safety-copy"},
+       "option --no-safety-copy given twice"},
+      {{"line", "backup", "--count", "1234567890"}, "a number of devices"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -268,6 +288,8 @@ TEST(ParseCommandLine, UsageErrorAsksForJsonWhereverJsonStands) {
       {{"--bogus", "identify", "--json", "--json"}, true},
       {{"flash", "--port", "100"}, false},
       {{"--port", "100", "info", "--", "--json"}, false},
+      // A refused option's value is its value, not an option.
+      {{"--trace", "a", "--trace", "--json", "identify"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -72,7 +72,8 @@ using ParseResult = std::variant<Options, ShowHelp, ShowVersion, UsageError>;
 // refused asks for its answer as JSON when --json stands anywhere on it before "--".
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
-// The command's name on the command line: "identify", "backup", ...
+// The command's name on the command line: "identify", "backup", ... (from the table of commands,
+// command_table.cpp).
 std::string_view CommandName(Command command);
 
 // The usage text printed by --help (stdout) and after a usage error (stderr).

@@ -7,6 +7,7 @@
 
 #include "apps/cli/cli_commands.h"
 #include "apps/cli/command_output.h"
+#include "apps/cli/command_table.h"
 #include "apps/cli/job_plan.h"
 #include "apps/cli/json_result.h"
 #include "jobs/file_io.h"
@@ -16,31 +17,6 @@
 
 namespace qv::cli {
 namespace {
-
-// One command: the check of its input before any port is opened (none for some), and its run.
-struct CommandEntry {
-  Command command;
-  CommandCheck check;
-  CommandRun run;
-};
-
-constexpr CommandEntry kCommandTable[] = {
-    {Command::kIdentify, nullptr, &IdentifyCommand},
-    {Command::kPorts, nullptr, &PortsCommand},
-    {Command::kInfo, nullptr, &InfoCommand},
-    {Command::kBackup, &CheckBackupOutput, &BackupCommand},
-    {Command::kUpload, &CheckFirmwareFile, &UploadCommand},
-    {Command::kRestore, &CheckRestoreInput, &RestoreCommand},
-    {Command::kService, &CheckServiceInput, &ServiceCommand},
-    {Command::kLine, &CheckLineInput, &LineCommand},
-};
-
-const CommandEntry* EntryOf(Command command) {
-  for (const CommandEntry& entry : kCommandTable) {
-    if (entry.command == command) return &entry;
-  }
-  return nullptr;
-}
 
 // Runs one of the table's functions; a failure it raises ends the command with its text.
 int Guarded(Environment& env, const JobPlan& plan, const std::function<int()>& run) {
@@ -53,7 +29,7 @@ int Guarded(Environment& env, const JobPlan& plan, const std::function<int()>& r
 }
 
 int Dispatch(const Options& options, Environment& env, const JobPlan& plan) {
-  if (!EntryOf(options.command)) {
+  if (!FindCommand(options.command)) {
     Problem(env, *plan.result,
             "the command " + std::string(CommandName(options.command)) + " is not built in");
     return kExitUsage;
@@ -92,14 +68,14 @@ bool OpenTrace(const Options& options, Environment& env, CommandResult& result,
 }  // namespace
 
 int CheckInput(const Options& options, Environment& env, const JobPlan& plan) {
-  const CommandEntry* entry = EntryOf(options.command);
+  const CommandSpec* entry = FindCommand(options.command);
   if (!entry || !entry->check) return kExitOk;
   return Guarded(env, plan,
                  [&] { return entry->check(options, env, plan) ? kExitOk : kExitUsage; });
 }
 
 int RunChecked(const Options& options, Environment& env, const JobPlan& plan) {
-  const CommandEntry* entry = EntryOf(options.command);
+  const CommandSpec* entry = FindCommand(options.command);
   if (!entry) return kExitUsage;
   return Guarded(env, plan, [&] { return entry->run(options, env, plan); });
 }

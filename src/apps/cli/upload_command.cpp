@@ -19,7 +19,7 @@ bool CheckFirmwareFile(const Options& options, Environment& env, const JobPlan& 
 
 int UploadCommand(const Options& options, Environment& env, const JobPlan& plan) {
   plan.result->file = options.file;
-  return RunDeviceJob(options, env, plan, [&](DeviceSession& s, JobContext& ctx) {
+  return RunDeviceJob(options, env, plan, [&](DeviceSession&, JobContext& ctx) {
     UploadOptions upload;
     upload.image = &*plan.input->firmware;
     if (!options.no_safety_copy && SafetyCopyWanted(ReadIni(env))) {

@@ -103,43 +103,59 @@ void PlugIn(sim::PtyDevice& pty, std::optional<Batch>& batch) {
   pty.Replug();
 }
 
-int Run(Options options) {
+// The device as the options describe it: its identity, its line speed, its page programming time.
+sim::SimDevice MakeDevice(const Options& options) {
   sim::SimDevice device(options.plan);
   device.Model().type = options.type;
   device.Model().version = options.version;
   device.pacing.baud = options.baud;
   device.command_ms[20] = options.program_ms;
-  if (!options.replay_path.empty()) {
-    sim::ReplayScript script;
-    std::string error;
-    if (!sim::LoadReplayScript(options.replay_path, script, error)) {
-      std::cerr << "quorvane-devsim: cannot replay " << options.replay_path << ": " << error
-                << "\n";
-      return 2;
-    }
-    if (const auto& cut_off = script.CutOffAt()) {
-      std::cerr << "quorvane-devsim: " << sim::CutOffNotice(options.replay_path, *cut_off) << "\n";
-    }
-    device.SetReplay(std::move(script), options.replay_timing);
-  }
-  if (!options.settings_in.empty()) {
-    std::string error;
-    if (!ReadSettingsImage(options.settings_in, device.Model().settings, error)) {
-      std::cerr << "quorvane-devsim: " << error << "\n";
-      return 2;
-    }
-  }
-  std::optional<Batch> batch = StartBatch(options, device);
+  return device;
+}
 
-  // SIGINT and SIGTERM (stop), SIGUSR1 (pull the cable) and SIGUSR2 (plug it back in) are taken
-  // by sigwait below; block them before the device thread starts so that it inherits the mask and
-  // never takes them itself.
+// --replay: the device answers from a recorded trace. False after the problem has been written.
+bool LoadReplay(const Options& options, sim::SimDevice& device) {
+  if (options.replay_path.empty()) return true;
+  sim::ReplayScript script;
+  std::string error;
+  if (!sim::LoadReplayScript(options.replay_path, script, error)) {
+    std::cerr << "quorvane-devsim: cannot replay " << options.replay_path << ": " << error << "\n";
+    return false;
+  }
+  if (const auto& cut_off = script.CutOffAt()) {
+    std::cerr << "quorvane-devsim: " << sim::CutOffNotice(options.replay_path, *cut_off) << "\n";
+  }
+  device.SetReplay(std::move(script), options.replay_timing);
+  return true;
+}
+
+// --settings-in: the settings memory the device starts with. False after the problem has been
+// written.
+bool LoadSettings(const Options& options, sim::SimDevice& device) {
+  if (options.settings_in.empty()) return true;
+  std::string error;
+  if (!ReadSettingsImage(options.settings_in, device.Model().settings, error)) {
+    std::cerr << "quorvane-devsim: " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+// SIGINT and SIGTERM (stop), SIGUSR1 (pull the cable) and SIGUSR2 (plug it back in) are taken
+// by sigwait in ServeUntilStopped; they are blocked before the device thread starts so that it
+// inherits the mask and never takes them itself.
+sigset_t BlockControlSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
     sigaddset(&signals, s);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  return signals;
+}
 
+// What the pty reports: each request with --log (a replay's unrecorded ones always), and each
+// new pty after a re-plug.
+sim::PtyDevice::Options PtyOptionsFor(const Options& options) {
   sim::PtyDevice::Options pty_options;
   pty_options.link_path = options.link_path;
   if (options.log) {
@@ -153,23 +169,27 @@ int Run(Options options) {
   pty_options.on_replug = [](const std::string& path) {
     std::cout << "pty: " << path << std::endl;
   };
-  sim::PtyDevice pty(std::move(device), pty_options);
-  if (!options.settings_out.empty()) {
-    pty.With([&](sim::SimDevice& d) {
-      sim::DeviceModel& model = d.Model();
-      model.on_store = [&model, path = options.settings_out] {
-        SaveSettings(path, model.settings);
-      };
-    });
-  }
-  if (std::error_code ec = pty.Start()) {
-    std::cerr << "quorvane-devsim: cannot serve a pty: " << ec.message() << "\n";
-    return 1;
-  }
+  return pty_options;
+}
+
+// --settings-out: the settings memory is saved after every store the device executes.
+void SaveSettingsOnStore(sim::PtyDevice& pty, const std::string& path) {
+  pty.With([&](sim::SimDevice& d) {
+    sim::DeviceModel& model = d.Model();
+    model.on_store = [&model, path] { SaveSettings(path, model.settings); };
+  });
+}
+
+// The lines a script waits for: the pty's path, the link's, and the batch's first unit.
+void ReportServing(const sim::PtyDevice& pty, const Options& options,
+                   const std::optional<Batch>& batch) {
   std::cout << "pty: " << pty.SlavePath() << std::endl;
   if (!options.link_path.empty()) std::cout << "link: " << options.link_path << std::endl;
   if (batch) ReportUnit(batch->units);
+}
 
+// Pulls and plugs the cable on SIGUSR1 and SIGUSR2 until SIGINT or SIGTERM.
+void ServeUntilStopped(const sigset_t& signals, sim::PtyDevice& pty, std::optional<Batch>& batch) {
   for (int signal = 0; signal != SIGINT && signal != SIGTERM;) {
     sigwait(&signals, &signal);
     if (signal == SIGUSR1) {
@@ -180,6 +200,21 @@ int Run(Options options) {
       PlugIn(pty, batch);
     }
   }
+}
+
+int Run(Options options) {
+  sim::SimDevice device = MakeDevice(options);
+  if (!LoadReplay(options, device) || !LoadSettings(options, device)) return 2;
+  std::optional<Batch> batch = StartBatch(options, device);
+  const sigset_t signals = BlockControlSignals();
+  sim::PtyDevice pty(std::move(device), PtyOptionsFor(options));
+  if (!options.settings_out.empty()) SaveSettingsOnStore(pty, options.settings_out);
+  if (std::error_code ec = pty.Start()) {
+    std::cerr << "quorvane-devsim: cannot serve a pty: " << ec.message() << "\n";
+    return 1;
+  }
+  ReportServing(pty, options, batch);
+  ServeUntilStopped(signals, pty, batch);
   pty.Stop();
   if (!options.settings_out.empty()) {
     pty.With([&](sim::SimDevice& d) { SaveSettings(options.settings_out, d.Model().settings); });

@@ -1,0 +1,115 @@
+#include "apps/cli/command_table.h"
+
+namespace qv::cli {
+namespace {
+
+using C = Command;
+
+constexpr CommandSpec kCommands[] = {
+    {.name = "identify",
+     .command = C::kIdentify,
+     .files = 0,
+     .in_line = true,
+     .check = nullptr,
+     .run = &IdentifyCommand,
+     .usage = {"identify", "print the device's type and version: type=0x21 version=0x0405"}},
+    {.name = "backup",
+     .command = C::kBackup,
+     .files = 0,
+     .in_line = true,
+     .check = &CheckBackupOutput,
+     .run = &BackupCommand,
+     .usage = {"backup [--output FILE]",
+               "save the device's settings (default name: YYYY_MM_DD_hh_mm.prmz\n"
+               "in the current folder; _2, _3, ... when it is taken)"}},
+    {.name = "upload",
+     .command = C::kUpload,
+     .files = 1,
+     .in_line = true,
+     .check = &CheckFirmwareFile,
+     .run = &UploadCommand,
+     .usage = {"upload FILE.rom [--no-safety-copy]",
+               "upload a firmware image; first the device's settings are saved\n"
+               "in the folder of safety copies (the newest 20 are kept)"}},
+    {.name = "restore",
+     .command = C::kRestore,
+     .files = 1,
+     .in_line = true,
+     .check = &CheckRestoreInput,
+     .run = &RestoreCommand,
+     .usage = {"restore FILE.prmz [--yes] [--verify]",
+               "write saved settings back; without --yes asks to re-plug the\n"
+               "device first (needs a terminal); --verify reads them back"},
+     .other_usage = {"restore FILE.prmz --wait-replug [--settle S] [--verify]",
+                     "instead of asking, wait until the device is unplugged and plugged\n"
+                     "back in, then S seconds more (default 10); no terminal needed;\n"
+                     "the wait ends after --connect-timeout (exit 1)"}},
+    {.name = "service",
+     .command = C::kService,
+     .files = 1,
+     .in_line = true,
+     .check = &CheckServiceInput,
+     .run = &ServiceCommand,
+     .usage = {"service FILE.rom [--output FILE] [--settle S]",
+               "back up the settings, upload the firmware, wait for the device\n"
+               "to be re-plugged, restore the backup and read it back"}},
+    {.name = "line",
+     .command = C::kLine,
+     .files = 0,
+     .in_line = false,
+     .check = &CheckLineInput,
+     .run = &LineCommand,
+     .usage = {"line COMMAND [ARGS] [--count N] [--stop-on-failure] [--journal FILE]\n"
+               "     [--output-dir DIR]",
+               "run COMMAND (identify, backup, upload, restore or service) on one\n"
+               "device after another: wait for a device, run it, wait until it\n"
+               "is taken out; until Ctrl-C, N devices, or with --stop-on-failure\n"
+               "the first that failed; a record per device is appended to FILE;\n"
+               "backups and safety copies go to DIR; a restore waits --settle S\n"
+               "(default 10) after the plug-in and asks nothing"}},
+    {.name = "info",
+     .command = C::kInfo,
+     .files = 1,
+     .in_line = false,
+     .check = nullptr,
+     .run = &InfoCommand,
+     .usage = {"info FILE",
+               "show a .rom's trailer and page count, or a .prmz's version word\n"
+               "and area table"}},
+    {.name = "ports",
+     .command = C::kPorts,
+     .files = 0,
+     .in_line = false,
+     .check = nullptr,
+     .run = &PortsCommand,
+     .usage = {"ports",
+               "list the present ports, their device paths and names, and the\n"
+               "one --auto picks"}},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> CommandTable() {
+  return kCommands;
+}
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& spec : kCommands) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+const CommandSpec* FindCommand(Command command) {
+  for (const CommandSpec& spec : kCommands) {
+    if (spec.command == command) return &spec;
+  }
+  return nullptr;
+}
+
+std::string_view CommandName(Command command) {
+  const CommandSpec* spec = FindCommand(command);
+  return spec ? spec->name : std::string_view{};
+}
+
+}  // namespace qv::cli

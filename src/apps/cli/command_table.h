@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "apps/cli/cli_commands.h"
+#include "apps/cli/cli_options.h"
+
+namespace qv::cli {
+
+// A command's form in the usage text: its synopsis and what it does, each line as printed (a
+// synopsis may run over two lines).
+struct CommandUsage {
+  std::string_view synopsis;
+  std::string_view text;
+};
+
+// One command of the command line: its name and files for the parser, its check and run for
+// RunCommand, its lines in the usage text.
+struct CommandSpec {
+  std::string_view name;
+  Command command;
+  size_t files;        // the file names that follow it
+  bool in_line;        // a line can run it on one device after another
+  CommandCheck check;  // looks at its input before any port is opened; null: nothing to check
+  CommandRun run;
+  CommandUsage usage;
+  CommandUsage other_usage = {};  // a second form with a synopsis of its own; empty: none
+};
+
+// Every command, in the order of the usage text.
+std::span<const CommandSpec> CommandTable();
+
+// The command named so, or null.
+const CommandSpec* FindCommand(std::string_view name);
+const CommandSpec* FindCommand(Command command);
+
+}  // namespace qv::cli
