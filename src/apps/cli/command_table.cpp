@@ -64,9 +64,10 @@ constexpr CommandSpec kCommands[] = {
                "run COMMAND (identify, backup, upload, restore or service) on one\n"
                "device after another: wait for a device, run it, wait until it\n"
                "is taken out; until Ctrl-C, N devices, or with --stop-on-failure\n"
-               "the first that failed; a record per device is appended to FILE;\n"
-               "backups and safety copies go to DIR; a restore waits --settle S\n"
-               "(default 10) after the plug-in and asks nothing"}},
+               "the first that failed, ending once that device is taken out too;\n"
+               "a record per device is appended to FILE; backups and safety\n"
+               "copies go to DIR; a restore waits --settle S (default 10) after\n"
+               "the plug-in and asks nothing"}},
     {.name = "info",
      .command = C::kInfo,
      .files = 1,
