@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "apps/cli/cli_options.h"
 #include "apps/cli/environment.h"
 #include "apps/cli/job_plan.h"
+#include "apps/cli/options.h"
 
 namespace qv::cli {
 

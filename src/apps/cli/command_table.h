@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "apps/cli/cli_commands.h"
-#include "apps/cli/cli_options.h"
+#include "apps/cli/options.h"
 
 namespace qv::cli {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "apps/cli/cli_options.h"
 #include "apps/cli/environment.h"
 #include "apps/cli/job_plan.h"
+#include "apps/cli/options.h"
 #include "platform/device_registry.h"
 #include "platform/serial_port.h"
 

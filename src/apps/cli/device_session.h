@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "apps/cli/cli_options.h"
 #include "apps/cli/connection_cancel.h"
 #include "apps/cli/device_port.h"
 #include "apps/cli/environment.h"
 #include "apps/cli/job_plan.h"
 #include "apps/cli/json_result.h"
+#include "apps/cli/options.h"
 #include "apps/cli/terminal_ui.h"
 #include "jobs/device_waits.h"
 #include "jobs/job_context.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "apps/cli/cli_options.h"
+#include "apps/cli/options.h"
 #include "jobs/service_cycle.h"
 #include "platform/this_system.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "apps/cli/cli_options.h"
+#include "apps/cli/options.h"
 #include "jobs/date_time_text.h"
 #include "platform/port_name.h"
 
