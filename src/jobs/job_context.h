@@ -7,6 +7,7 @@
 
 #include "jobs/date_time_text.h"
 #include "jobs/job_guard.h"
+#include "jobs/job_record.h"
 #include "jobs/window_fields.h"
 
 namespace qv {
@@ -63,6 +64,9 @@ struct JobResult {
   bool safety_copy_failed = false;
   // A restore that read its areas back: whether the device holds what was sent.
   std::optional<bool> verified;
+  // The files that went in or came out, by their digests: an upload's firmware file, the
+  // settings file a backup wrote or a restore read, a backup's areas.
+  JobRecord record;
 };
 
 }  // namespace qv

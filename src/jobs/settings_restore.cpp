@@ -113,13 +113,17 @@ JobResult RunRestore(JobContext& ctx, ConnectedDevice& device, const SettingsFil
   std::vector<uint8_t> device_table;
   std::vector<AreaWrite> plan;
   ctx.fields.DeviceVersion = device.identity.version;
+  JobResult result;
+  result.record.settings = DigestOf(EncodeSettingsFile(file.version, file.image));
   StepEnd end = CheckSettingsFile(ctx, file);
   if (!end) end = LoadDeviceTable(ctx, device.progress, device_table);
   if (!end) end = PlanAreas(ctx, file, device_table, plan);
-  if (end) return {*end};
+  if (end) {
+    result.outcome = *end;
+    return result;
+  }
 
   WriteAreas(ctx, device.progress, plan, file.image);
-  JobResult result;
   if (options.verify) {
     result.verified = VerifyAreas(ctx, device.progress, plan, file.image);
     if (!*result.verified) {

@@ -23,8 +23,8 @@ JobResult RestoreSettings(JobContext& ctx, const RestoreOptions& options = {});
 // device's, reads the device's FAT (blocks 1 to 3) and checks the firmware version bytes of the
 // two FATs, checks every area pair, then writes the areas one by one (BeginArea, chunks of up to
 // 32 bytes, StoreArea), reads them back when asked (a difference is shown with the area, its
-// address and the first byte that differs) and shows "Настройки записаны в МК". Failures of the
-// block reads and the area writes leave as Exception.
+// address and the first byte that differs) and shows "Настройки записаны в МК". The result names
+// the file by its digest. Failures of the block reads and the area writes leave as Exception.
 JobResult RunRestore(JobContext& ctx, ConnectedDevice& device, const SettingsFile& file,
                      const RestoreOptions& options);
 
