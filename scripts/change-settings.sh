@@ -11,5 +11,5 @@ for address in "$@"; do
   offset=$((address - 30))
   byte=$(od -An -tu1 -j "$offset" -N1 "$file" | tr -d ' ')
   [ -n "$byte" ] || { echo "change-settings: $file has no byte at address $address" >&2; exit 1; }
-  printf "\\$(printf '%03o' $((byte ^ 255)))" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+  printf '%b' "\\0$(printf '%03o' $((byte ^ 255)))" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 done
