@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the desktop program under Xvfb: the main window, and the
-# progress dialog while a settings backup runs against a slow simulated device.
-#   scripts/screenshots.sh   writes docs/main-window.png and docs/progress-dialog.png
+# Takes the README's pictures of the desktop program under Xvfb: the main window, the progress
+# dialog while a settings backup runs against a slow simulated device, and step 3's question
+# before it writes a settings file that differs from the device in three bytes.
+#   scripts/screenshots.sh   writes docs/main-window.png, docs/progress-dialog.png and
+#                            docs/restore-question.png
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -51,4 +53,49 @@ done
 [ -n "$progress" ] || { echo "the progress dialog did not appear" >&2; exit 1; }
 sleep 2
 import -window "$progress" docs/progress-dialog.png
-echo "wrote docs/main-window.png and docs/progress-dialog.png"
+
+# The id of the first window whose name is the text, waited for up to 60 s.
+wait_window() {  # name
+  local id=
+  for _ in $(seq 600); do
+    id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)" && [ -n "$id" ] && break
+    sleep 0.1
+  done
+  if [ -z "$id" ]; then
+    echo "no \"$1\" window; on the screen:" >&2
+    xwininfo -root -tree | grep -o '"[^"]*"' | sort -u >&2
+    exit 1
+  fi
+  echo "$id"
+}
+# Presses a key in the window with that name, once it is there.
+press_in() {  # name key
+  local id
+  id="$(wait_window "$1")"
+  xdotool windowfocus --sync "$id" key "$2"
+  for _ in $(seq 100); do
+    xdotool search --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+}
+press_in Information Return
+backup="$(ls "$demo"/*.prmz | head -n 1)"
+# Two bytes of area 2 (from address 128) and one of area 3 (from 256) differ.
+changed="$demo/changed.prmz"
+cp "$backup" "$changed"
+scripts/change-settings.sh "$changed" 130 131 300
+
+# bSetParams lies at 416..793 × 152..177.
+xdotool mousemove --window "$window" 600 164 click 1
+press_in Confirm Return
+dialog="$(wait_window Open)"
+xdotool windowfocus --sync "$dialog" type --delay 20 "$changed"
+xdotool key Return
+wait_window Confirm >/dev/null
+sleep 1
+# The screen over the main window: the box is the program's own top-level window, centred on the
+# screen above the progress dialog.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage docs/restore-question.png
+press_in Confirm Escape
+echo "wrote docs/main-window.png, docs/progress-dialog.png and docs/restore-question.png"

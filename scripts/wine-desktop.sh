@@ -191,14 +191,18 @@ desktop_jobs() {  # folder rom
   [ -n "$copy" ] || fail "the upload from the button wrote no safety copy beside the program"
   cmp -s "$copy" "$backup" || fail "the upload's safety copy differs from the backup of the device"
 
+  # Step 3 reads the device's areas and says what it will change before it writes: the backup
+  # is what the device holds (the upload left the areas as they were), and Enter says Yes.
   rm -f "$work/restored.bin"
   click bSetParams
   answer_box Confirm "Отключите МК от USB."
   expect_window Открыть 30000 "no file dialog for the settings"
   type_into Открыть "$(winpath "$backup")"
   xdotool key Return
+  answer_box Confirm "Настройки МК уже совпадают с файлом. Записать всё равно?" over-progress
   answer_box Information "Настройки записаны в МК" over-progress
   [ -s "$work/restored.bin" ] || fail "the restore from the button stored nothing in the device"
+  desktop_question "$1" "$backup"
 
   # The chooser lists the ports that exist now: COM5 and COM7, the last. End picks it, Enter
   # presses OK.
@@ -222,8 +226,37 @@ desktop_jobs() {  # folder rom
   grep -qx 'Port=7' <(sed 's/\r$//' "$1/quorvane.ini") ||
     { cat "$1/quorvane.ini"; fail "the ini file does not hold Port=7 after the chooser"; }
   echo "LANG=ru_RU.UTF-8: backup, upload (its safety copy the backup's bytes) and restore from" \
-    "their buttons (paths typed into the file dialogs), COM7 from the chooser kept as Port=7, Esc" \
-    "ends the connection wait silently"
+    "their buttons (paths typed into the file dialogs), the restore's question (Yes when the" \
+    "device holds the file already; the areas and bytes a changed file would change, No writing" \
+    "nothing), COM7 from the chooser kept as Port=7, Esc ends the connection wait silently"
+}
+
+# Step 3 with a file that differs from the device in two bytes of area 2 and one of area 3: the
+# question over the progress dialog names them, and No (Esc) ends the job with nothing written.
+desktop_question() {  # folder backup
+  local changed="$1/изменённые настройки.prmz"
+  cp "$2" "$changed"
+  "$root/scripts/change-settings.sh" "$changed" 130 131 300
+  rm -f "$work/restored.bin"
+  click bSetParams
+  answer_box Confirm "Отключите МК от USB."
+  expect_window Открыть 30000 "no file dialog for the settings"
+  type_into Открыть "$(winpath "$changed")"
+  xdotool key Return
+  expect_window Confirm 120000 "no question before the restore wrote; on the screen: $(on_screen)"
+  probe above Confirm "Progress..." >&2 || fail "the question is not above the progress dialog"
+  shoot_screen question
+  local text
+  text=$(probe text Confirm)
+  [ "$text" = "Будут изменены области 2, 3 (3 байта). Записать?" ] ||
+    fail "the question before the restore says \"$text\""
+  focus Confirm
+  xdotool key Escape
+  expect_gone Confirm 10000
+  expect_gone "Progress..." 10000 "the progress dialog stays after No"
+  no_window_within Information 2000 "a closing message came after No"
+  [ ! -e "$work/restored.bin" ] || fail "the restore wrote the settings after No"
+  rm -f "$changed"
 }
 
 # Run C: the device pulled mid-restore. The window keeps answering and repainting while the job
@@ -237,6 +270,7 @@ desktop_unplug() {  # folder
   expect_window Открыть 30000 "no file dialog for the settings"
   type_into Открыть "$(winpath "$backup")"
   xdotool key Return
+  answer_box Confirm "Настройки МК уже совпадают с файлом." over-progress
   # The device goes at its first area write (its log says so); the link's waits on the failed
   # port that follow last seconds, and the window must answer and repaint all through them.
   local gone=

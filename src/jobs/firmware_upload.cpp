@@ -141,6 +141,7 @@ const char* PageStatusFailure(const device::PageStatus& status) {
 JobResult RunUpload(JobContext& ctx, ConnectedDevice& device, const FirmwareImage& image,
                     const UploadOptions& options) {
   JobResult result;
+  result.record.firmware = DigestOf(image.bytes);
   ProgressDialog& progress = device.progress;
   progress.SetLabel(texts::kIdentifying);
   if (device.identity.type != image.McuType || device.identity.version != image.ImageVersion) {

@@ -31,7 +31,7 @@ JobResult UploadFirmware(JobContext& ctx, const UploadOptions& options = {});
 // made), programs the image page by page (32 chunks and one ProgramPage of up to three attempts
 // each), writes the reset marker into bytes 16 to 19 of settings block 0, finishes the upload and
 // shows the closing message. Link failures of the pages and the closing sequence are shown with
-// ShowError.
+// ShowError. The result records the firmware file's digest, whether or not it went in.
 JobResult RunUpload(JobContext& ctx, ConnectedDevice& device, const FirmwareImage& image,
                     const UploadOptions& options);
 

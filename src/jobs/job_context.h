@@ -7,6 +7,8 @@
 
 #include "jobs/date_time_text.h"
 #include "jobs/job_guard.h"
+#include "jobs/job_record.h"
+#include "jobs/settings_diff.h"
 #include "jobs/window_fields.h"
 
 namespace qv {
@@ -67,6 +69,12 @@ struct JobResult {
   bool safety_copy_failed = false;
   // A restore that read its areas back: whether the device holds what was sent.
   std::optional<bool> verified;
+  // The files that went in or came out, by their digests: an upload's firmware file, the
+  // settings file a backup wrote or a restore read, a backup's areas.
+  JobRecord record;
+  // What a restore found in the device before writing (its dry run, the desktop programs'
+  // question), or the comparison of a device with a file: the device old, the file new.
+  std::optional<SettingsDiff> diff;
 };
 
 }  // namespace qv

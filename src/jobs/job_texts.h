@@ -81,6 +81,34 @@ inline constexpr const char* kDeviceFatTooLong =
 inline constexpr const char* kAreaTooShort = "Таблица областей повреждена: длина области ";
 inline constexpr const char* kAreaTooShortEnd = " меньше 4 байт. Настройки не записаны.";
 
+// A restore limited to some areas (restore --areas): a list that is not one (the list between
+// kAreaListBad and kAreaListBadMiddle, then the reason), and an area that a restore of the file
+// does not write (the area, the middle, the count, kAreaListEnd). Nothing is written.
+inline constexpr const char* kAreaListBad = "Неверный список областей \"";
+inline constexpr const char* kAreaListBadMiddle = "\": ";
+inline constexpr const char* kAreaListNotNumbers =
+    "нужны номера областей от 1 через запятую, например 2 или 1,3.";
+inline constexpr const char* kAreaListTwice = "номер области повторяется.";
+inline constexpr const char* kAreaNotPaired = "Области ";
+inline constexpr const char* kAreaNotPairedMiddle = " нет в таблицах файла и МК: общих областей ";
+inline constexpr const char* kAreaNotInFile = "Области ";
+inline constexpr const char* kAreaNotInFileMiddle =
+    " нет в файле настроек: в его таблице областей ";
+inline constexpr const char* kAreaListEnd = ". Настройки не записаны.";
+
+// The desktop programs' question before a restore writes (ini "Common", "Preview"): when the
+// device already holds what would be written, and when some areas would change (the areas and
+// the number of bytes, see PreviewQuestion).
+inline constexpr const char* kPreviewSame =
+    "Настройки МК уже совпадают с файлом. Записать всё равно?";
+inline constexpr const char* kPreviewOneArea = "Будет изменена область ";
+inline constexpr const char* kPreviewAreas = "Будут изменены области ";
+inline constexpr const char* kPreviewEnd = "). Записать?";
+// The Russian word for bytes after a number: 1, 21 байт; 2, 3, 4, 22 байта; 5, 11, 12 байт.
+inline constexpr const char* kByteOne = "байт";
+inline constexpr const char* kByteFew = "байта";
+inline constexpr const char* kByteMany = "байт";
+
 // File errors, followed by the file's name, ": " and the system's reason.
 inline constexpr const char* kCannotReadFile = "Не удалось прочитать файл ";
 inline constexpr const char* kCannotWriteFile = "Не удалось записать файл ";

@@ -32,6 +32,7 @@ std::vector<AreaWrite> PlanRestoreAreas(const std::vector<uint8_t>& image,
       RefuseArea(texts::kAreaTooShort, i, texts::kAreaTooShortEnd);
     }
     AreaWrite area;
+    area.area = i;
     area.device_start = device->Start;
     area.stored_length = static_cast<uint16_t>(device->Length - kAreaTailBytes);
     area.bytes = static_cast<uint16_t>(std::min(file->Length, device->Length) - kAreaTailBytes);

@@ -20,6 +20,7 @@ struct AreaWrite {
   uint16_t stored_length = 0;  // m = DL - 4: given to BeginArea and StoreArea
   size_t image_offset = 0;     // FS - 32: where the bytes to send begin in the image
   uint16_t bytes = 0;          // n = min(FL, DL) - 4: how many bytes are sent
+  size_t area = 0;             // i: its position in both FATs, from 1
 };
 
 // Pairs areas 1 to min(file Count, device Count) of the two FATs and checks every pair before

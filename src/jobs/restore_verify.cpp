@@ -29,8 +29,11 @@ std::optional<uint8_t> SettingsReadBack::At(uint32_t address) const {
   if (address / device::kBlockBytes > 0xFFFF || it == blocks.end() || *it != block) {
     return std::nullopt;
   }
-  size_t index = static_cast<size_t>(it - blocks.begin());
-  return bytes[index * device::kBlockBytes + address % device::kBlockBytes];
+  size_t at = static_cast<size_t>(it - blocks.begin()) * device::kBlockBytes +
+              address % device::kBlockBytes;
+  // A settings file's image may end inside its last block.
+  if (at >= bytes.size()) return std::nullopt;
+  return bytes[at];
 }
 
 SettingsReadBack ReadBackAreas(DeviceRequests& link, ProgressDialog& progress,
@@ -44,13 +47,14 @@ SettingsReadBack ReadBackAreas(DeviceRequests& link, ProgressDialog& progress,
 std::optional<AreaDifference> FirstDifference(const std::vector<AreaWrite>& plan,
                                               const std::vector<uint8_t>& image,
                                               const SettingsReadBack& read_back) {
-  for (size_t i = 0; i < plan.size(); ++i) {
-    const AreaWrite& area = plan[i];
+  for (const AreaWrite& area : plan) {
     for (size_t k = 0; k < area.bytes; ++k) {
       uint8_t sent = image[area.image_offset + k];
       // Every block of the areas has been read back; a byte outside them reads as a difference.
       std::optional<uint8_t> read = read_back.At(uint32_t{area.device_start} + k);
-      if (read != sent) return AreaDifference{i + 1, area.device_start, k, sent, read.value_or(0)};
+      if (read != sent) {
+        return AreaDifference{area.area, area.device_start, k, sent, read.value_or(0)};
+      }
     }
   }
   return std::nullopt;

@@ -109,10 +109,13 @@ class ServiceRun {
 
     JobResult backup = Guarded([&] { return RunBackup(ctx_, device, request_.output); });
     result_.backup = backup.settings_file;
+    result_.record.settings = backup.record.settings;
+    result_.record.areas = backup.record.areas;
     if (!Record(ServiceStage::kBackup, backup.outcome)) return false;
     if (StopsBefore(ServiceStage::kUpload)) return false;
     // The backup just made is the safety copy.
     JobResult upload = Guarded([&] { return RunUpload(ctx_, device, request_.image, {}); });
+    result_.record.firmware = DigestOf(request_.image.bytes);
     return Record(ServiceStage::kUpload, upload.outcome);
   }
 

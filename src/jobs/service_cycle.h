@@ -46,6 +46,9 @@ struct ServiceResult {
   std::optional<std::filesystem::path> backup;
   // The failure text of the last connection attempt the device did not answer.
   std::string connect_failure;
+  // The backup's file and areas and the firmware file, by their digests, as their stages left
+  // them.
+  JobRecord record;
 
   // The stage that did not end with kDone; nothing when every stage did.
   std::optional<ServiceStage> StoppedAt() const;

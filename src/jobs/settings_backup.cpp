@@ -17,10 +17,12 @@ JobResult RunBackup(JobContext& ctx, ConnectedDevice& device,
   ctx.fields.SettingsVersion = device.identity.version;
   StartStage(device.progress, *ctx.ui, texts::kReadingSettings, /*process_messages=*/true);
   device.progress.ShowCancel(false);
-  std::vector<uint8_t> file =
-      EncodeSettingsFile(ctx.fields.SettingsVersion, ReadSettingsImage(ctx.link, device.progress));
+  std::vector<uint8_t> image = ReadSettingsImage(ctx.link, device.progress);
+  std::vector<uint8_t> file = EncodeSettingsFile(ctx.fields.SettingsVersion, image);
 
   JobResult result;
+  result.record.settings = DigestOf(file);
+  result.record.areas = AreaDigests(image);
   if (output) {
     WriteFileReplacing(*output, file);
     result.settings_file = *output;

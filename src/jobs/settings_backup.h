@@ -21,7 +21,8 @@ JobResult BackupSettings(JobContext& ctx,
 // named after the local date and time at which the reading finished and lies in the context's
 // backup folder, by default the current one ("2026_02_03_09_05.prmz"); when that name is taken it
 // gets the first free one of "2026_02_03_09_05_2.prmz", "_3", ..., so a backup never replaces
-// another. A file named by `output` is replaced, as asked. The result names the file written.
+// another. A file named by `output` is replaced, as asked. The result names the file written and
+// records its digest and the digests of its areas.
 JobResult RunBackup(JobContext& ctx, ConnectedDevice& device,
                     const std::optional<std::filesystem::path>& output);
 

@@ -14,6 +14,8 @@
 #include "jobs/restore_plan.h"
 #include "jobs/restore_verify.h"
 #include "jobs/settings_blocks.h"
+#include "jobs/settings_compare.h"
+#include "jobs/settings_diff_text.h"
 #include "link/device_requests.h"
 
 namespace qv {
@@ -70,14 +72,37 @@ StepEnd LoadDeviceTable(JobContext& ctx, ProgressDialog& progress,
   return std::nullopt;
 }
 
-// Checks every area pair before the first one is written.
+// Checks every area pair before the first one is written, then the list of areas against the
+// pairs; the plan keeps the areas listed.
 StepEnd PlanAreas(JobContext& ctx, const SettingsFile& file,
-                  const std::vector<uint8_t>& device_table, std::vector<AreaWrite>& plan) {
+                  const std::vector<uint8_t>& device_table, const AreaList& areas,
+                  std::vector<AreaWrite>& plan) {
   try {
     plan = PlanRestoreAreas(file.image, device_table);
   } catch (const InputRefused& e) {
     ctx.ui->ShowError(e.what());
     return JobOutcome::kRefused;
+  }
+  if (auto past = FirstAreaPast(areas, plan.size())) {
+    ctx.ui->ShowError(AreaNotPairedText(*past, plan.size()));
+    return JobOutcome::kRefused;
+  }
+  std::erase_if(plan, [&](const AreaWrite& area) { return !AreaListed(areas, area.area); });
+  return std::nullopt;
+}
+
+// Reads the device's side of the areas to be written and compares it with the file. A dry run
+// ends here; the question lets the user decide whether to write.
+StepEnd CompareFirst(JobContext& ctx, ConnectedDevice& device, const SettingsFile& file,
+                     const std::vector<uint8_t>& device_table, const std::vector<AreaWrite>& plan,
+                     const RestoreOptions& options, JobResult& result) {
+  StartStage(device.progress, *ctx.ui, texts::kReadingSettings, /*process_messages=*/true);
+  SettingsSide side =
+      ReadDeviceSide(ctx.link, device.progress, device.identity.version, device_table, plan);
+  result.diff = CompareSettings(side, FileSide(file), options.areas);
+  if (options.dry_run) return JobOutcome::kDone;
+  if (ctx.ui->AskYesNo(PreviewQuestion(*result.diff)) != Messages::kYes) {
+    return JobOutcome::kCancelled;
   }
   return std::nullopt;
 }
@@ -113,13 +138,20 @@ JobResult RunRestore(JobContext& ctx, ConnectedDevice& device, const SettingsFil
   std::vector<uint8_t> device_table;
   std::vector<AreaWrite> plan;
   ctx.fields.DeviceVersion = device.identity.version;
+  JobResult result;
+  result.record.settings = DigestOf(EncodeSettingsFile(file.version, file.image));
   StepEnd end = CheckSettingsFile(ctx, file);
   if (!end) end = LoadDeviceTable(ctx, device.progress, device_table);
-  if (!end) end = PlanAreas(ctx, file, device_table, plan);
-  if (end) return {*end};
+  if (!end) end = PlanAreas(ctx, file, device_table, options.areas, plan);
+  if (!end && (options.dry_run || options.preview)) {
+    end = CompareFirst(ctx, device, file, device_table, plan, options, result);
+  }
+  if (end) {
+    result.outcome = *end;
+    return result;
+  }
 
   WriteAreas(ctx, device.progress, plan, file.image);
-  JobResult result;
   if (options.verify) {
     result.verified = VerifyAreas(ctx, device.progress, plan, file.image);
     if (!*result.verified) {

@@ -28,6 +28,9 @@ constexpr const char* kWindowSection = "MainWindow";
 // Our addition, for support: the folder where each job writes its wire trace. Read at start-up
 // and never written, so it stays in the file as support wrote it.
 constexpr const char* kTraceFolderKey = "TraceFolder";
+// Our addition: Preview=0 lets step 3 write without first saying what it will change. Read at
+// start-up and never written.
+constexpr const char* kPreviewKey = "Preview";
 constexpr const char* kTraceNotWritten = "Не удалось создать файл трассировки ";
 
 }  // namespace
@@ -87,6 +90,7 @@ void TMainForm::FormShow() {
     link.LoadSettings(ini);
     AutoDetect = ini.ReadBool(kCommonSection, kAutoKey, AutoDetect);
     SafetyCopy = SafetyCopyWanted(ini);
+    Preview = ini.ReadBool(kCommonSection, kPreviewKey, true);
     ini.ReadWindowPlacement(kWindowSection, deps_.view);
     std::string traces = ini.ReadString(kCommonSection, kTraceFolderKey, "");
     // A relative folder lies beside the ini file.
@@ -178,7 +182,9 @@ void TMainForm::bLoadProgClick() {
   RunJob("upload", [&options](JobContext& ctx) { return UploadFirmware(ctx, options); });
 }
 void TMainForm::bSetParamsClick() {
-  RunJob("restore", [](JobContext& ctx) { return RestoreSettings(ctx); });
+  RestoreOptions options;
+  options.preview = Preview;
+  RunJob("restore", [&options](JobContext& ctx) { return RestoreSettings(ctx, options); });
 }
 
 void TMainForm::JobStateChanged(bool busy) {

@@ -83,6 +83,9 @@ class TMainForm final : public JobUI {
   // An upload first copies the device's settings into the folder of safety copies; the ini key
   // SafetyCopy=0 of section "Common" turns it off.
   bool SafetyCopy = true;
+  // Step 3 reads the device's areas and asks before it writes what it will change; the ini key
+  // Preview=0 of section "Common" skips the question.
+  bool Preview = true;
   // The instance list of the last device search (shown in the hidden Memo).
   std::vector<std::string> Memo;
   // The version words and the settings-area table of the last backup or restore.

@@ -51,7 +51,7 @@ class ScriptedJobUI final : public JobUI {
   void ShowInfo(const std::string& text) override { events.push_back("info:" + text); }
   int AskYesNo(const std::string& text) override {
     events.push_back("ask:" + text);
-    return answer;
+    return answer_for ? answer_for(text) : answer;
   }
   std::unique_ptr<ProgressDialog> CreateProgress() override {
     events.push_back("create");
@@ -73,6 +73,8 @@ class ScriptedJobUI final : public JobUI {
 
   Events events;
   int answer = qv::Messages::kYes;
+  // The answer to a question by its text, when set; else `answer`.
+  std::function<int(const std::string&)> answer_for;
   std::optional<std::filesystem::path> file;
   std::function<void()> on_process;
   RecordingProgress* progress = nullptr;  // the live dialog, null once destroyed

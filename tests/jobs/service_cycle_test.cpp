@@ -85,6 +85,10 @@ TEST_F(Service, BringsTheDeviceThroughANewFirmwareWithItsSettingsIntact) {
   EXPECT_EQ(Model().program_log.size(), 2u);
   ASSERT_EQ(result.backup, std::filesystem::path("2026_02_03_09_05.prmz"));
   EXPECT_TRUE(std::filesystem::exists(folder / *result.backup));
+  // Its record: the backup's file and areas, and the firmware that went in.
+  EXPECT_EQ(result.record.settings, DigestOf(ReadWholeFile(folder / *result.backup)));
+  EXPECT_EQ(result.record.areas.size(), sim::DeviceModel::DefaultAreas().size());
+  EXPECT_EQ(result.record.firmware, DigestOf(image.bytes));
 
   EXPECT_EQ(result.stages[0].message, texts::kSavedToFile + std::string("2026_02_03_09_05.prmz"));
   EXPECT_EQ(result.stages[1].message, texts::kUploadDone);

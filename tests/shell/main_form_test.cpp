@@ -79,26 +79,29 @@ TEST(MainForm, AutoKeySwitchesTheSearchAndThePortButton) {
   }
 }
 
-// SafetyCopy=0 in [Common] turns the upload's safety copy off; the program never writes the key,
-// and it survives the window's write-back at close with every other key it does not know.
-TEST(MainForm, SafetyCopyKeyAndUnknownKeysSurviveTheClose) {
+// SafetyCopy=0 in [Common] turns the upload's safety copy off, Preview=0 the question before a
+// restore writes; the program never writes either key, and they survive the window's write-back
+// at close with every other key it does not know.
+TEST(MainForm, SafetyCopyAndPreviewKeysAndUnknownKeysSurviveTheClose) {
   struct Case {
     const char* value;  // null: no key
-    bool safety_copy;
+    bool on;
   };
   const Case cases[] = {{nullptr, true}, {"0", false}, {"1", true}};
   for (const auto& c : cases) {
     Window w;
     std::string ini = "[Common]\r\nAuto=0\r\n";
-    if (c.value) ini += std::string("SafetyCopy=") + c.value + "\r\n";
+    if (c.value) ini += std::string("SafetyCopy=") + c.value + "\r\nPreview=" + c.value + "\r\n";
     ini += "TraceFolder=C:\\traces\r\n[Support]\r\nTicket=4711\r\n";
     WriteBytes(w.Ini(), ini);
     w.Show();
     std::string name = c.value ? c.value : "(missing)";
-    EXPECT_EQ(w.form.SafetyCopy, c.safety_copy) << name;
+    EXPECT_EQ(w.form.SafetyCopy, c.on) << name;
+    EXPECT_EQ(w.form.Preview, c.on) << name;
     w.Close();
     TIniFile after(w.Ini());
     EXPECT_EQ(after.ReadString("Common", "SafetyCopy", "(missing)"), name) << name;
+    EXPECT_EQ(after.ReadString("Common", "Preview", "(missing)"), name) << name;
     EXPECT_EQ(after.ReadString("Common", "TraceFolder", ""), "C:\\traces") << name;
     EXPECT_EQ(after.ReadString("Support", "Ticket", ""), "4711") << name;
   }
