@@ -182,7 +182,7 @@ start_devsim() {  # devsim options... (the device on COM${devsim_com:-5})
   "$devsim" --link "$work/devsim" "$@" >"$work/devsim.out" 2>&1 &
   devsim_pid=$!
   pids+=($devsim_pid)
-  for _ in $(seq 50); do grep -q '^pty: ' "$work/devsim.out" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 200); do grep -q '^pty: ' "$work/devsim.out" 2>/dev/null && break; sleep 0.1; done
   local pty
   pty=$(sed -n 's/^pty: //p' "$work/devsim.out" | head -1)
   [ -n "$pty" ] || { cat "$work/devsim.out"; fail "quorvane-devsim printed no pty"; }
