@@ -55,6 +55,7 @@ struct Options {
   std::string journal_file;      // --journal: the file a record per device is appended to
   std::string output_dir;        // --output-dir: where the backups and safety copies go; empty:
                                  // the current folder
+  std::string bundle_file;       // doctor --bundle: the support bundle's zip file; empty: none
 };
 
 // What the command line asks for besides running a command.
