@@ -31,6 +31,9 @@ const platform::UsbDeviceFacts* DeviceWithoutPort(const ChainFacts& chain) {
 // it, no other program has it, ModemManager leaves it alone.
 std::optional<Finding> PortLinks(const ChainFacts& chain, const PortUnderTest& port) {
   if (!port.present) {
+    // Windows' probe finds a port that another program has open not there, and says why.
+    if (platform::HeldElsewhere(port.probe_error))
+      return findings::Held(chain, port, port.probe_error);
     if (chain.choice.kind != Kind::kAuto && chain.devices.empty())
       return findings::NoUsbDevice(chain);
     if (chain.choice.kind != Kind::kAuto && chain.device_port.empty())

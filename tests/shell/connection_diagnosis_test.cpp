@@ -164,6 +164,15 @@ TEST(ConnectionDiagnosis, EachLinkBeforeTheOpenIsFoundFromTheFacts) {
        finding_code::kWrongPort,
        {"Выбран порт COM3, но МК подключён к COM7", "Выберите порт COM7"},
        {{"chosen_com", "COM3"}, {"device_com", "COM7"}}},
+      {"Windows: the probe finds the port another program has",
+       [](ChainFacts& c) {
+         c.windows = true;
+         c.port->present = false;
+         c.port->probe_error = std::make_error_code(std::errc::device_or_resource_busy);
+       },
+       finding_code::kHeld,
+       {"занят другой программой (Windows не сообщает, какой)"},
+       {{"port", "/dev/ttyACM0"}}},
       {"a port chosen by hand that is absent, no device on USB",
        [](ChainFacts& c) {
          c = {};
