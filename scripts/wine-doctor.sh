@@ -1,9 +1,9 @@
 # The connection diagnosis from the desktop program's button under wine, sourced by
 # scripts/test-wine.sh after scripts/wine-desktop.sh, whose helpers it uses. Each Windows finding
 # from the condition that makes it: no device key, a device whose driver failed (ConfigFlags),
-# the device answering on the port its key names, that port held by another wine process, and
-# the device silent. The bundle is saved from the report box through the save dialog and opened
-# with unzip; the box is photographed at 96 and 144 dpi (build/wine/doctor-*dpi.png).
+# the device answering on the port its key names, and the device silent. The bundle is saved from
+# the report box through the save dialog and opened with unzip; the window and its boxes are
+# photographed at 96 and 144 dpi (build/wine/doctor-DPI-*.png).
 
 # The middle of bDoctor (408, 208, 144, 25) in the window's client area at 96 dpi.
 button_at[bDoctor]="480 220"
@@ -49,20 +49,30 @@ doctor_click() {  # text-start [bundle-file]
   no_window_within Error 2000 "an error box came after the bundle was saved"
 }
 
-# The report box photographed at a resolution, the program started for it and closed again.
+# The window and its report box at a resolution, clicked as a user would and photographed from
+# the screen into build/wine/doctor-DPI-*.png.
+doctor_shoot() {  # dpi name caption
+  local geometry
+  geometry=$(probe rect "$3") || fail "no \"$3\" window to photograph"
+  sleep 0.5
+  import -window root -crop "$geometry" +repage "$root/build/wine/doctor-$1-$2.png" ||
+    fail "photograph of \"$3\" at $1 dpi"
+}
 doctor_photo() {  # folder dpi
   set_dpi "$2"
   LANG=C.UTF-8 start_app "$1"
+  mkdir -p "$root/build/wine"
+  doctor_shoot "$2" window "$caption"
   local x y
   read -r x y <<<"${button_at[bDoctor]}"
   xdotool mousemove --window "$app_window" $((x * $2 / 96)) $((y * $2 / 96)) click 1
   expect_window Information 30000 "no Information box at $2 dpi"
-  sleep 0.5
-  mkdir -p "$root/build/wine"
-  import -window root "$root/build/wine/doctor-$2dpi.png" || fail "photograph at $2 dpi"
+  doctor_shoot "$2" box Information
   focus Information
   xdotool key Return
   expect_gone Information 10000
+  expect_window Confirm 10000 "no offer of the support bundle at $2 dpi"
+  doctor_shoot "$2" offer Confirm
   focus Confirm
   xdotool key Escape
   expect_gone Confirm 10000
@@ -100,16 +110,10 @@ doctor_cases() {
   [ "$sent" = 1 ] || fail "the diagnosis sent commands $sent, not only Identify"
   stop_devsim
 
-  # Another wine process has COM5: the CLI waiting for a silent device keeps it open.
+  # The device silent. (A COM port that another wine process has open cannot stand for one held
+  # by another program: wine 8 lets a second process open it all the same, where Windows refuses
+  # it. The held finding's Windows path is the walk's, from the probe's and the open's refusal.)
   start_devsim --fault silent
-  (timeout 60 wine "$cli" --port 5 --connect-timeout 30 identify >/dev/null 2>&1) &
-  local holder=$!
-  pids+=($holder)
-  sleep 3
-  doctor_click "Порт COM5 занят другой программой (Windows не сообщает, какой)."
-  kill "$holder" 2>/dev/null || true
-  wine taskkill /f /im quorvane-cli.exe >/dev/null 2>&1 || true
-  wait "$holder" 2>/dev/null || true
   doctor_click "Порт COM5 открывается, но МК не отвечает на запрос идентификации."
   stop_devsim
   close_app
@@ -120,6 +124,6 @@ doctor_cases() {
   stop_devsim
   doctor_reg_clear
   echo "the diagnosis from its button: no device key, problem 28 from ConfigFlags, the device" \
-    "answering on COM5 (only Identify sent; the bundle saved and opened by unzip), COM5 held by" \
-    "another wine process, the device silent; photographed at 96 and 144 dpi"
+    "answering on COM5 (only Identify sent; the bundle saved and opened by unzip), the device" \
+    "silent; photographed at 96 and 144 dpi"
 }
