@@ -27,8 +27,8 @@ const platform::UsbDeviceFacts* DeviceWithoutPort(const ChainFacts& chain) {
   return chain.devices.empty() ? nullptr : &chain.devices.front();
 }
 
-// The links of the port itself, in the order a user meets them: it is there, this user may open
-// it, no other program has it, ModemManager leaves it alone.
+// The links of the port itself that can be told before it is opened: it is there, and this user
+// may open it.
 std::optional<Finding> PortLinks(const ChainFacts& chain, const PortUnderTest& port) {
   if (!port.present) {
     // Windows' probe finds a port that another program has open not there, and says why.
@@ -43,8 +43,17 @@ std::optional<Finding> PortLinks(const ChainFacts& chain, const PortUnderTest& p
         port.probe_error ? port.probe_error : std::make_error_code(std::errc::no_such_device));
   }
   if (!port.access.may_open) return findings::NoAccess(chain, port);
+  return std::nullopt;
+}
+
+// Why a port that opened got no answer, or why it did not open: another program that has it
+// (ModemManager named as itself), or ModemManager free to probe the device. A program that has
+// the port open but lets the device answer breaks nothing (the simulator keeps its own pty's
+// slave open).
+std::optional<Finding> Interference(const ChainFacts& chain, const PortUnderTest& port,
+                                    const std::error_code& ec) {
   if (HeldByModemManager(port)) return findings::ModemManager(chain, port);
-  if (!port.holders.empty()) return findings::Held(chain, port, {});
+  if (!port.holders.empty() || ec) return findings::Held(chain, port, ec);
   if (port.device_port && port.modem_manager_runs && !port.modem_manager_ignores)
     return findings::ModemManager(chain, port);
   return std::nullopt;
@@ -155,11 +164,12 @@ Finding FindingAfterIdentify(const ChainFacts& chain, const IdentifyOutcome& out
   const PortUnderTest& port = *chain.port;
   if (outcome.open_error) {
     if (platform::HeldElsewhere(outcome.open_error))
-      return findings::Held(chain, port, outcome.open_error);
+      return *Interference(chain, port, outcome.open_error);
     if (outcome.open_error == std::errc::permission_denied) return findings::NoAccess(chain, port);
     return findings::PortError(chain, port, outcome.open_error);
   }
   if (outcome.identity) return findings::Ok(chain, port, *outcome.identity);
+  if (std::optional<Finding> interfered = Interference(chain, port, {})) return *interfered;
   // A port named by hand that does not answer, with no device on USB at all: the device is not
   // there, whatever the port is.
   if (chain.choice.kind != Kind::kAuto && chain.devices.empty())

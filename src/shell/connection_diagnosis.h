@@ -88,7 +88,8 @@ struct IdentifyOutcome {
 // The walk from USB to the port, stopping at the first broken link: nothing when every link up
 // to the port's open holds. Pure.
 std::optional<Finding> FindingBeforeOpening(const ChainFacts& facts);
-// The last links: the open and the device's answer. Pure.
+// The last links: the open and the device's answer, and, when it does not answer, what kept it
+// from answering (another program that has the port, ModemManager). Pure.
 Finding FindingAfterIdentify(const ChainFacts& facts, const IdentifyOutcome& outcome);
 
 // What the diagnosis works with: the program's serial ports (their numbers and paths), the

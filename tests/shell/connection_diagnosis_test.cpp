@@ -53,6 +53,16 @@ struct Case {
   std::map<std::string, std::string> facts_shown;  // facts it must name
 };
 
+void ExpectShows(const Finding& finding, const Case& c) {
+  for (const std::string& part : c.in_message)
+    EXPECT_NE(finding.message.find(part), std::string::npos) << part << " in " << finding.message;
+  std::map<std::string, std::string> facts = FactsOf(finding);
+  for (const auto& [name, value] : c.facts_shown) {
+    ASSERT_TRUE(facts.count(name)) << name;
+    EXPECT_EQ(facts[name], value) << name;
+  }
+}
+
 TEST(ConnectionDiagnosis, EachLinkBeforeTheOpenIsFoundFromTheFacts) {
   const Case cases[] = {
       {"nothing broken", [](ChainFacts&) {}, nullptr, {}, {}},
@@ -116,30 +126,10 @@ TEST(ConnectionDiagnosis, EachLinkBeforeTheOpenIsFoundFromTheFacts) {
        finding_code::kNoAccess,
        {"sudo usermod -aG dialout engineer"},
        {{"group", "dialout"}, {"in_group", "no"}, {"seat_access", "no"}}},
-      {"held by a terminal program",
+      {"another program has the port: the open decides",
        [](ChainFacts& c) {
          c.port->holders = {{4242, "minicom -D /dev/ttyACM0"}};
-       },
-       finding_code::kHeld,
-       {"minicom -D /dev/ttyACM0 (pid 4242)", "Закройте её"},
-       {{"pid", "4242"}, {"command", "minicom -D /dev/ttyACM0"}}},
-      {"held by ModemManager itself",
-       [](ChainFacts& c) {
-         c.port->holders = {{611, "/usr/sbin/ModemManager"}};
          c.port->modem_manager_runs = true;
-       },
-       finding_code::kModemManager,
-       {"ModemManager", "systemctl stop ModemManager"},
-       {{"pid", "611"}}},
-      {"ModemManager runs and the device is not marked",
-       [](ChainFacts& c) { c.port->modem_manager_runs = true; },
-       finding_code::kModemManager,
-       {"quorvane-cli"},
-       {{"modem_manager", "runs"}, {"ID_MM_DEVICE_IGNORE", ""}}},
-      {"ModemManager runs but leaves the marked device alone",
-       [](ChainFacts& c) {
-         c.port->modem_manager_runs = true;
-         c.port->modem_manager_ignores = true;
        },
        nullptr,
        {},
@@ -204,6 +194,58 @@ TEST(ConnectionDiagnosis, EachLinkBeforeTheOpenIsFoundFromTheFacts) {
       EXPECT_EQ(facts[name], value) << name;
     }
   }
+}
+
+// Another program that has the port, or ModemManager free to probe the device, is what broke the
+// link only when the device does not answer or the port does not open; a device that answers
+// all the same is ok (the simulator keeps its own pty open).
+TEST(ConnectionDiagnosis, WhatKeptTheDeviceFromAnsweringIsNamed) {
+  const Case cases[] = {
+      {"held by a terminal program",
+       [](ChainFacts& c) {
+         c.port->holders = {{4242, "minicom -D /dev/ttyACM0"}};
+       },
+       finding_code::kHeld,
+       {"minicom -D /dev/ttyACM0 (pid 4242)", "Закройте её"},
+       {{"pid", "4242"}, {"command", "minicom -D /dev/ttyACM0"}}},
+      {"held by ModemManager itself",
+       [](ChainFacts& c) {
+         c.port->holders = {{611, "/usr/sbin/ModemManager"}};
+         c.port->modem_manager_runs = true;
+       },
+       finding_code::kModemManager,
+       {"ModemManager", "systemctl stop ModemManager"},
+       {{"pid", "611"}}},
+      {"ModemManager runs and the device is not marked",
+       [](ChainFacts& c) { c.port->modem_manager_runs = true; },
+       finding_code::kModemManager,
+       {"quorvane-cli"},
+       {{"modem_manager", "runs"}, {"ID_MM_DEVICE_IGNORE", ""}}},
+      {"ModemManager runs but leaves the marked device alone",
+       [](ChainFacts& c) {
+         c.port->modem_manager_runs = true;
+         c.port->modem_manager_ignores = true;
+       },
+       nullptr,
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChainFacts chain = Healthy();
+    c.change(chain);
+    EXPECT_FALSE(FindingBeforeOpening(chain));
+    EXPECT_TRUE(FindingAfterIdentify(chain, {{}, device::Identity{0x21, 0x0405}, ""}).Ok());
+    Finding finding = FindingAfterIdentify(chain, {{}, std::nullopt, "RS232. Ошибка обмена.(0)"});
+    EXPECT_EQ(finding.code, c.code ? c.code : finding_code::kNoAnswer);
+    ExpectShows(finding, c);
+  }
+  ChainFacts held = Healthy();
+  held.port->holders = {{4242, "screen /dev/ttyACM0"}};
+  Finding refused = FindingAfterIdentify(
+      held, {std::make_error_code(std::errc::device_or_resource_busy), std::nullopt, ""});
+  EXPECT_EQ(refused.code, finding_code::kHeld);
+  EXPECT_NE(refused.message.find("screen /dev/ttyACM0 (pid 4242)"), std::string::npos);
 }
 
 TEST(ConnectionDiagnosis, TheOpenAndTheAnswerAreTheLastLinks) {
@@ -305,6 +347,16 @@ TEST(ConnectionDiagnosis, OnAPtyTheDeviceAnswersOrStaysSilentWithinASecond) {
     Finding found = chain.Diagnose({});
     EXPECT_EQ(found.code, finding_code::kNoAnswer) << found.message;
     EXPECT_LT(clock.NowMs() - started, 1000);
+  }
+  {
+    // This system's own facts: the simulator keeps its pty's slave open, which breaks nothing.
+    sim::PtyDevice device;
+    ASSERT_FALSE(device.Start());
+    platform::TableSerialPlatform ports(platform::PortTable{});
+    auto facts = platform::MakeSystemConnectionFacts();
+    Finding found = DiagnoseConnection({ports, *facts, platform::SystemClock()},
+                                       {Kind::kPath, 0, device.SlavePath()});
+    EXPECT_EQ(found.code, finding_code::kOk) << found.message;
   }
   {
     PtyChain chain;
