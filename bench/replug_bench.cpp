@@ -43,7 +43,6 @@
 #include <thread>
 #include <vector>
 
-#include "apps/cli/ports_listing.h"
 #include "jobs/job_texts.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
@@ -51,6 +50,7 @@
 #include "platform/table_serial_platform.h"
 #include "platform/this_system.h"
 #include "shell/device_look.h"
+#include "shell/ports_listing.h"
 
 extern char** environ;
 
@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     Figures search;
     for (int i = 0; i < 50; ++i) {
       auto t0 = Clock::now();
-      cli::SearchAsAutoWould(table, *registry, platform::SystemClock(), HeldPorts::kPassOver);
+      SearchAsAutoWould(table, *registry, platform::SystemClock(), HeldPorts::kPassOver);
       search.ms.push_back(MsSince(t0));
     }
     std::printf("\n");

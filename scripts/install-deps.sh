@@ -6,13 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev zlib1g-dev libz-mingw-w64-dev
   qt6-base-dev libgl-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine fonts-dejavu-extra
   xvfb xauth x11-utils x11-apps imagemagick xdotool
-  socat procps locales
+  socat procps locales unzip python3
   dpkg-dev lintian udev desktop-file-utils
   appstream umockdev mandoc bash-completion
 )

@@ -8,7 +8,7 @@
 # system's own USB serial driver in the registry, a port above COM32) are in scripts/wine-link.sh.
 #   scripts/test-wine.sh                 everything
 #   scripts/test-wine.sh PART...         only these parts: units, cli, paths, registry, desktop,
-#                                        scaling, executables
+#                                        doctor, scaling, executables
 #   QV_WINE_BENCH=1 scripts/test-wine.sh also measures one exchange against a bare Win32 loop
 #                                        and times a paced 64 KiB upload through the CLI
 #   QV_UPDATE_DOCS=1 scripts/test-wine.sh also replaces docs/quorvane-wine.png and the pictures
@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(units cli paths registry desktop scaling executables)
+[ ${#parts[@]} -gt 0 ] || parts=(units cli paths registry desktop doctor scaling executables)
 # Whether this run has the part.
 part() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
@@ -312,6 +312,15 @@ if part desktop; then
   # shellcheck source=scripts/wine-desktop.sh
   source "$root/scripts/wine-desktop.sh"
   desktop_cases
+fi
+
+if part doctor; then
+  step "the connection diagnosis from its button, and the support bundle"
+  # shellcheck source=scripts/wine-desktop.sh
+  source "$root/scripts/wine-desktop.sh"
+  # shellcheck source=scripts/wine-doctor.sh
+  source "$root/scripts/wine-doctor.sh"
+  doctor_cases
 fi
 
 if part scaling || part executables; then

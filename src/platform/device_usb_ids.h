@@ -41,6 +41,11 @@ constexpr JoinedText<(N + ...) - sizeof...(N) + 1> Join(const char (&... parts)[
 
 inline constexpr auto kWindowsKey = Join("SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_", kVendorId,
                                          "&Pid_", kProductId, "&MI_", kInterfaceNumber);
+inline constexpr auto kWindowsDeviceKey =
+    Join("SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_", kVendorId, "&Pid_", kProductId);
+inline constexpr auto kWindowsInterfaceId =
+    Join("USB\\Vid_", kVendorId, "&Pid_", kProductId, "&MI_", kInterfaceNumber);
+inline constexpr auto kWindowsDeviceId = Join("USB\\Vid_", kVendorId, "&Pid_", kProductId);
 inline constexpr auto kIdsText = Join(kVendorId, ":", kProductId);
 
 }  // namespace detail
@@ -48,6 +53,13 @@ inline constexpr auto kIdsText = Join(kVendorId, ":", kProductId);
 // Where Windows lists the device's serial interface under HKEY_LOCAL_MACHINE: one subkey per
 // instance the device has ever had ("SYSTEM\CurrentControlSet\Enum\USB\Vid_04d9&Pid_8008&MI_00").
 inline constexpr const char* kWindowsKey = detail::kWindowsKey.chars.data();
+// Where Windows lists the USB device itself, one subkey per instance: the parent of the serial
+// interface, there even when the interface never appeared.
+inline constexpr const char* kWindowsDeviceKey = detail::kWindowsDeviceKey.chars.data();
+// The device instance ids of the configuration manager, without the instance:
+// "USB\Vid_04d9&Pid_8008&MI_00" for the serial interface, "USB\Vid_04d9&Pid_8008" for the device.
+inline constexpr const char* kWindowsInterfaceId = detail::kWindowsInterfaceId.chars.data();
+inline constexpr const char* kWindowsDeviceId = detail::kWindowsDeviceId.chars.data();
 // "04d9:8008", as lsusb names the device.
 inline constexpr std::string_view kIdsText = detail::kIdsText.View();
 

@@ -14,10 +14,13 @@
 #include "platform/output_file.h"
 #include "platform/process.h"
 #include "shell/app_error.h"
+#include "shell/connection_diagnosis.h"
 #include "shell/device_discovery.h"
 #include "shell/in_out_error.h"
 #include "shell/mini_file.h"
+#include "shell/ports_listing.h"
 #include "shell/progress_form.h"
+#include "shell/support_bundle.h"
 
 namespace qv {
 namespace {
@@ -32,6 +35,7 @@ constexpr const char* kTraceFolderKey = "TraceFolder";
 // start-up and never written.
 constexpr const char* kPreviewKey = "Preview";
 constexpr const char* kTraceNotWritten = "Не удалось создать файл трассировки ";
+constexpr const char* kBundleNotWritten = "Не удалось записать файл ";
 
 }  // namespace
 
@@ -185,6 +189,43 @@ void TMainForm::bSetParamsClick() {
   RestoreOptions options;
   options.preview = Preview;
   RunJob("restore", [&options](JobContext& ctx) { return RestoreSettings(ctx, options); });
+}
+
+platform::ConnectionFacts& TMainForm::Facts() {
+  if (deps_.facts) return *deps_.facts;
+  if (!own_facts_) own_facts_ = platform::MakeSystemConnectionFacts();
+  return *own_facts_;
+}
+
+void TMainForm::bDoctorClick() {
+  // Held through the report's boxes as a job's messages are: no job starts on the port meanwhile.
+  std::optional<JobGuard::Hold> hold = guard_.TryStart();
+  if (!hold) return;
+  // The port the jobs would take: the automatic search's, or the one chosen by hand.
+  DiagnosedPort choice;
+  if (!AutoDetect) choice = {DiagnosedPort::Kind::kNumber, Link().PortNumber, {}};
+  Finding finding = DiagnoseConnection({deps_.ports, Facts(), deps_.clock}, choice);
+  deps_.view.ShowInfo(finding.message);
+  OfferBundle(finding);
+}
+
+void TMainForm::OfferBundle(const Finding& finding) {
+  if (deps_.view.AskYesNo(kBundleQuestion) != Messages::kYes) return;
+  BundleSources sources;
+  sources.now = platform::LocalTimeNow();
+  std::optional<std::filesystem::path> path =
+      deps_.view.ChooseSaveFile({kBundleFilter, Folders().documents, BundleFileName(sources.now)});
+  if (!path) return;
+  sources.findings = {finding};
+  sources.program = deps_.executable.stem().string();
+  sources.system = platform::DescribeThisSystem();
+  PortsReport ports = ListPorts(deps_.ports, &deps_.registry, deps_.clock);
+  sources.ports_listing = FormatPortsListing(ports.rows, ports.pick);
+  sources.ini_file = Folders().settings / TMIniFile::NameFor(deps_.executable);
+  sources.trace_folder = trace_folder_;
+  sources.backup_folders = {Folders().documents, Folders().safety_copies};
+  if (std::error_code ec = WriteBundle(*path, sources))
+    deps_.view.ShowError(kBundleNotWritten + PathText(*path) + ": " + platform::ErrorText(ec));
 }
 
 void TMainForm::JobStateChanged(bool busy) {

@@ -17,9 +17,11 @@ namespace qv {
 
 class TKV_RS232_SetNumDlg;
 class TraceWriter;
+struct Finding;
 namespace platform {
+class ConnectionFacts;
 class DeviceRegistry;
-}
+}  // namespace platform
 
 // Everything the main window's logic works with, passed in by the program entry (or a test).
 struct TMainFormDeps {
@@ -32,6 +34,8 @@ struct TMainFormDeps {
   // The full path of the running executable: its folder becomes the current directory and its
   // name gives the ini file and the title of the error box.
   std::filesystem::path executable;
+  // What the system says of the way to the device, for the diagnosis; null: this system's own.
+  platform::ConnectionFacts* facts = nullptr;
 };
 
 // The main window's logic: the start-up and close sequences, the port chooser button, the hidden
@@ -42,6 +46,8 @@ class TMainForm final : public JobUI {
   static constexpr const char* kCaption = "Quorvane Holtek  (Версия 04.05.22)";
   static constexpr const char* kFirmwareFilter = "Файлы прошивок (*.rom)|*.rom";
   static constexpr const char* kSettingsFilter = "Файлы настроек (*.prmz)|*.prmz";
+  static constexpr const char* kBundleQuestion = "Сохранить отчёт для службы поддержки?";
+  static constexpr const char* kBundleFilter = "Отчёт для службы поддержки (*.zip)|*.zip";
 
   explicit TMainForm(TMainFormDeps deps);
   ~TMainForm() override;
@@ -59,6 +65,9 @@ class TMainForm final : public JobUI {
   void bGetParamsClick();
   void bLoadProgClick();
   void bSetParamsClick();
+  // The connection diagnosis: its finding in an Information box, then the offer to save the
+  // support bundle. Only Identify is sent.
+  void bDoctorClick();
 
   // The device search before each job.
   bool FindDevicePort();
@@ -102,6 +111,10 @@ class TMainForm final : public JobUI {
   // The trace of a job about to run; null when the ini file asks for none, or when it cannot be
   // written (the user is told, and the job runs without one).
   std::unique_ptr<TraceWriter> OpenTrace(const char* job);
+  // The diagnosis' facts: the ones passed in, else this system's, made at the first need.
+  platform::ConnectionFacts& Facts();
+  // Offers the support bundle with the diagnosis' finding and writes it where the user says.
+  void OfferBundle(const Finding& finding);
   // The job buttons, and the port button, are disabled while a job runs.
   void JobStateChanged(bool busy);
 
@@ -113,6 +126,7 @@ class TMainForm final : public JobUI {
   std::optional<platform::AppFolders> folders_;
   // The folder for the jobs' traces (ini "Common", "TraceFolder"); empty: no trace.
   std::filesystem::path trace_folder_;
+  std::unique_ptr<platform::ConnectionFacts> own_facts_;
   // The trace of the job that runs now, told the messages and the stages; null: none.
   TraceWriter* trace_ = nullptr;
 };

@@ -21,8 +21,17 @@ struct TOpenDialogSpec {
   std::filesystem::path initial_dir;
 };
 
+// A file-save dialog: the folder it opens in and the name it offers; the user is asked before a
+// file of the chosen name is replaced.
+struct TSaveDialogSpec {
+  std::string filter;  // as TOpenDialogSpec's
+  std::filesystem::path initial_dir;
+  std::string file_name;
+};
+
 // The main window as a toolkit draws it. The presenter TMainForm drives it; the view calls the
-// presenter's handlers (FormShow, FormClose, bRS232Click, cbAutoClick, the three job buttons).
+// presenter's handlers (FormShow, FormClose, bRS232Click, cbAutoClick, the three job buttons and
+// bDoctorClick).
 // The message functions (ShowError "Error", ShowInfo "Information", AskYesNo "Confirm") are the
 // view's standard message boxes, centred on the screen.
 class TMainFormView : public Messages, public TFormPlacement {
@@ -31,12 +40,14 @@ class TMainFormView : public Messages, public TFormPlacement {
   // cbAuto's tick; setting it from here does not call cbAutoClick back.
   virtual void SetAutoChecked(bool checked) = 0;
   virtual void SetRS232Enabled(bool enabled) = 0;
-  // bGetParams, bLoadProg and bSetParams together: disabled while a job runs.
+  // bGetParams, bLoadProg, bSetParams and bDoctor together: disabled while a job runs.
   virtual void SetJobButtonsEnabled(bool enabled) = 0;
   // The hidden Memo: the instance list of the last device search.
   virtual void SetMemoLines(const std::vector<std::string>& lines) = 0;
   // Shows a file-open dialog modally; nothing when the user cancels.
   virtual std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSpec& dialog) = 0;
+  // Shows a file-save dialog modally; nothing when the user cancels.
+  virtual std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSpec& dialog) = 0;
   // Creates the progress dialog's window, not yet shown.
   virtual std::unique_ptr<TProgressFormView> CreateProgressView() = 0;
   // Processes the pending window messages once.

@@ -13,9 +13,10 @@ namespace qv {
 inline constexpr int kMainFormClientWidth = 810;
 inline constexpr int kMainFormClientHeight = 249;
 
-// The thirteen controls in the order in which the window declares them (frames before the
-// controls they hold). The buttons, the check box and the frames use the bold style.
-inline constexpr std::array<ControlLayout, 13> kMainFormLayout{{
+// The controls in the order in which the window declares them (frames before the controls they
+// hold). The buttons, the check box and the frames use the bold style. Our additions sit in the
+// window's free row under step 1 and move nothing of the established window.
+inline constexpr std::array<ControlLayout, 14> kMainFormLayout{{
     {"cbAuto", ControlKind::kCheckBox, "", {8, 8, 265, 17}, "Искать МК автоматически", true, false},
     // The С, О and М of "СОМ" are Cyrillic letters, as the button has always read.
     {"bRS232", ControlKind::kPushButton, "", {8, 32, 393, 25}, "Выбрать СОМ-порт", true, true},
@@ -65,6 +66,8 @@ inline constexpr std::array<ControlLayout, 13> kMainFormLayout{{
      "Записать настройки в МК",
      true,
      true},
+    // The connection diagnosis: what breaks the way to the device, and the file for support.
+    {"bDoctor", ControlKind::kPushButton, "", {408, 208, 144, 25}, "Диагностика...", true, true},
     // The work list of the device search.
     {"Memo", ControlKind::kMemo, "", {552, 176, 57, 17}, "", false, false},
     {"Image1", ControlKind::kPicture, "", {560, 200, 240, 40}, "", false, true},

@@ -6,7 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "apps/cli/ports_listing.h"
+#include "shell/ports_listing.h"
 #include "listed_registry.h"
 #include "platform/clock.h"
 #include "platform/table_serial_platform.h"

@@ -2,7 +2,7 @@
 
 #include "apps/cli/device_path.h"
 #include "apps/cli/file_info.h"
-#include "apps/cli/ports_listing.h"
+#include "shell/ports_listing.h"
 #include "jobs/input_refused.h"
 #include "jobs/settings_file.h"
 #include "listed_registry.h"

@@ -91,6 +91,42 @@ TEST(TerminalProgress, PlainLinesWhenStderrIsNoTerminal) {
             "Запись настроек... 0%\n");
 }
 
+// A log that support reads: a 64-page upload sets its gauge at every page, and a log that held a
+// line for each percent would bury the messages. The stage gets one line, its gauge one line per
+// tenth it enters; a terminal still redraws its bar for every value.
+TEST(TerminalProgress, LogGetsALinePerTenthOfTheGaugeATerminalEveryValue) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "log");
+    ProgressFixture f;
+    ProgressStream stream(f.err, terminal);
+    {
+      TerminalProgress progress(stream, f.cancel);
+      progress.SetLabel("Загрузка прошивки...");
+      progress.SetGauge(0);
+      progress.ShowGauge(true);
+      for (int percent = 0; percent <= 100; ++percent)
+        progress.SetGauge(percent);
+      // A gauge that jumps and goes back (a stage that starts over) is written where it enters
+      // another tenth, with the value it has then.
+      for (int percent : {0, 7, 13, 19, 55, 54, 60, 100})
+        progress.SetGauge(percent);
+    }
+    const std::string err = f.err.str();
+    if (terminal) {
+      EXPECT_NE(err.find("\rЗагрузка прошивки... [###############---------------]  51%"),
+                std::string::npos);
+      EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line, redrawn";
+      continue;
+    }
+    std::string expected = "Загрузка прошивки...\n";
+    for (int tenth = 0; tenth <= 10; ++tenth)
+      expected += "Загрузка прошивки... " + std::to_string(tenth * 10) + "%\n";
+    for (const char* percent : {"0", "13", "55", "60", "100"})
+      expected += std::string("Загрузка прошивки... ") + percent + "%\n";
+    EXPECT_EQ(err, expected);
+  }
+}
+
 TEST(TerminalProgress, ConnectionStageShowsOnlyOnceAnAttemptHasFailed) {
   for (bool fails_first : {false, true}) {
     SCOPED_TRACE(fails_first ? "the first attempt fails" : "the device answers at once");

@@ -71,10 +71,10 @@ expect() {  # line offers...
 }
 
 global=(--auto --connect-timeout --device --help --json --port --trace --version)
-expect "quorvane-cli " backup identify info line ports restore service upload
+expect "quorvane-cli " backup doctor identify info line ports restore service upload
 expect "quorvane-cli re" restore
 expect "quorvane-cli --" "${global[@]}"
-expect "quorvane-cli --json " backup identify info line ports restore service upload
+expect "quorvane-cli --json " backup doctor identify info line ports restore service upload
 expect "quorvane-cli upload " firmware fw.rom old.rom
 expect "quorvane-cli service f" firmware fw.rom
 expect "quorvane-cli restore " b.prmz firmware
@@ -95,5 +95,6 @@ expect "quorvane-cli line backup --output-dir " firmware
 expect "quorvane-cli --port " 3
 expect "quorvane-cli --port=" 3
 expect "quorvane-cli --device " "$device"
+expect "quorvane-cli doctor --" "${global[@]}" --bundle --journal
 expect "quorvane-cli --connect-timeout " ""
 [ "$failures" = 0 ] || fail "$failures command lines"

@@ -245,6 +245,38 @@ TEST(QtMainWindow, AJobRunFromItsButtonEndsWithItsMessage) {
   EXPECT_TRUE(std::filesystem::exists(d.dir / saved)) << saved;
 }
 
+// The diagnosis from its button on this machine's own facts: the finding in the Information box,
+// the offer of the bundle, the bundle saved where the save dialog says; the job buttons, the
+// diagnosis' own among them, off meanwhile.
+TEST(QtMainWindow, TheDiagnosisButtonReportsAndSavesTheBundle) {
+  Desktop d;
+  d.window.show();
+  std::vector<bool> enabled;
+  d.window.SetMessageHook([&](const qt::QtMainWindow::MessageBox& box) {
+    d.boxes.push_back(box);
+    enabled.push_back(d.Find<QPushButton>("bDoctor")->isEnabled() ||
+                      d.Find<QPushButton>("bGetParams")->isEnabled());
+    return Messages::kYes;
+  });
+  std::vector<TSaveDialogSpec> asked;
+  d.window.SetSaveHook([&](const TSaveDialogSpec& dialog) -> std::optional<std::filesystem::path> {
+    asked.push_back(dialog);
+    return d.dir / "report.zip";
+  });
+  d.Find<QPushButton>("bDoctor")->click();
+  ASSERT_EQ(d.boxes.size(), 2u);
+  EXPECT_EQ(d.boxes[0].kind, "info");
+  EXPECT_EQ(d.boxes[0].caption, "Information");
+  EXPECT_NE(d.boxes[0].text.find("МК"), std::string::npos) << d.boxes[0].text;
+  EXPECT_EQ(d.boxes[1].kind, "ask");
+  EXPECT_EQ(d.boxes[1].text, "Сохранить отчёт для службы поддержки?");
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(d.Find<QPushButton>("bDoctor")->isEnabled());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].initial_dir, d.dir);
+  EXPECT_TRUE(std::filesystem::exists(d.dir / "report.zip"));
+}
+
 TEST(QtMainWindow, ClosingWritesTheSettingsButNotWhileAJobRuns) {
   Desktop d;
   d.window.show();

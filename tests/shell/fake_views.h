@@ -79,6 +79,10 @@ struct FakeMainView : TMainFormView, FakePlacement {
     dialogs.push_back(dialog);
     return std::nullopt;
   }
+  std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSpec& dialog) override {
+    save_dialogs.push_back(dialog);
+    return save_as;
+  }
   std::unique_ptr<TProgressFormView> CreateProgressView() override {
     return std::make_unique<FakeProgressView>();
   }
@@ -107,6 +111,9 @@ struct FakeMainView : TMainFormView, FakePlacement {
   bool jobs_enabled = true;
   std::vector<std::string> memo;
   std::vector<TOpenDialogSpec> dialogs;
+  std::vector<TSaveDialogSpec> save_dialogs;
+  // What the save dialog answers; nothing: the user cancels it.
+  std::optional<std::filesystem::path> save_as;
   std::vector<RecordingMessages::Shown> shown;
   std::vector<bool> jobs_enabled_at_message;
   std::vector<std::pair<std::string, std::string>> app_errors;

@@ -35,6 +35,9 @@ int RestoreCommand(const Options& options, Environment& env, const JobPlan& plan
 bool CheckServiceInput(const Options& options, Environment& env, const JobPlan& plan);
 int ServiceCommand(const Options& options, Environment& env, const JobPlan& plan);
 
+// doctor: the connection diagnosis and the support bundle (doctor_command.cpp).
+int DoctorCommand(const Options& options, Environment& env, const JobPlan& plan);
+
 // line: the command run on one device after another (line_command.cpp).
 bool CheckLineInput(const Options& options, Environment& env, const JobPlan& plan);
 int LineCommand(const Options& options, Environment& env, const JobPlan& plan);

@@ -68,6 +68,17 @@ constexpr CommandSpec kCommands[] = {
                "a record per device is appended to FILE; backups and safety\n"
                "copies go to DIR; a restore waits --settle S (default 10) after\n"
                "the plug-in and asks nothing"}},
+    {.name = "doctor",
+     .command = C::kDoctor,
+     .files = 0,
+     .in_line = false,
+     .check = nullptr,
+     .run = &DoctorCommand,
+     .usage = {"doctor [--bundle FILE.zip] [--journal FILE]",
+               "say why the device is not found and what to do: walk from USB to\n"
+               "the device's answer and stop at the first broken link (only\n"
+               "Identify is sent); --bundle writes a zip for support, with the\n"
+               "last 50 records of the journal FILE"}},
     {.name = "info",
      .command = C::kInfo,
      .files = 1,

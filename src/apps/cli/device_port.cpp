@@ -2,7 +2,6 @@
 
 #include "apps/cli/command_output.h"
 #include "apps/cli/device_path.h"
-#include "apps/cli/ports_listing.h"
 #include "jobs/trace_writer.h"
 #include "platform/error_text.h"
 #include "platform/port_table.h"
@@ -10,6 +9,7 @@
 #include "platform/table_serial_platform.h"
 #include "platform/this_system.h"
 #include "shell/device_look.h"
+#include "shell/ports_listing.h"
 
 namespace qv::cli {
 namespace {

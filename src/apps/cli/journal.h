@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "apps/cli/json_result.h"
-#include "apps/cli/ports_listing.h"
 #include "platform/local_time.h"
+#include "shell/ports_listing.h"
 
 namespace qv::platform {
 class OutputFile;

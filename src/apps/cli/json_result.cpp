@@ -113,6 +113,8 @@ json ResultObject(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
     out["ports"] = Ports(*r.ports);
     out["auto"] = Auto(r.ports->pick);
   }
+  if (r.findings) out["findings"] = *r.findings;
+  if (r.bundle) out["bundle"] = *r.bundle;
   if (r.line) out.update(*r.line);
   out["message"] = r.message ? json(*r.message) : json(nullptr);
   if (r.problem) out["problem"] = *r.problem;

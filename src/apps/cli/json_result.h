@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/cli/file_info.h"
-#include "apps/cli/ports_listing.h"
 #include "link/device_commands.h"
 #include "link/link_observer.h"
+#include "shell/ports_listing.h"
 
 namespace qv::cli {
 
@@ -43,6 +43,10 @@ struct CommandResult {
   std::optional<std::string> finish;
   std::optional<std::string> message;  // the last of the system's own texts shown
   std::optional<std::string> problem;  // the CLI's own line about a failure, without its prefix
+  // doctor: its findings (an array of objects with code, message and facts) and the support
+  // bundle it wrote.
+  std::optional<nlohmann::ordered_json> findings;
+  std::optional<std::string> bundle;
   // line: the fields of its run (its summary and its devices' records), written as they are.
   std::optional<nlohmann::ordered_json> line;
   // The files the job wrote, in order. Not a field of --json (file and safety_copy name them

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "apps/cli/device_port.h"
-#include "apps/cli/ports_listing.h"
 #include "platform/keeping_serial_platform.h"
 #include "platform/port_table.h"
+#include "shell/ports_listing.h"
 
 namespace qv {
 class LinkObserver;

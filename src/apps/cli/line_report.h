@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "apps/cli/ports_listing.h"
 #include "link/device_commands.h"
+#include "shell/ports_listing.h"
 
 namespace qv::cli {
 

@@ -195,11 +195,15 @@ constexpr OptionSpec kOptions[] = {
     {.name = "--journal",
      .value = "FILE",
      .fill = &Store<&FileName, &Options::journal_file>,
-     .commands = Of(C::kLine)},
+     .commands = Of(C::kLine, C::kDoctor)},
     {.name = "--output-dir",
      .value = "DIR",
      .fill = &Store<&Folder, &Options::output_dir>,
      .commands = Of(C::kLine)},
+    {.name = "--bundle",
+     .value = "FILE",
+     .fill = &Store<&FileName, &Options::bundle_file>,
+     .commands = Of(C::kDoctor)},
 };
 
 // Every row fills a field or answers at once; the program's own options are listed with their

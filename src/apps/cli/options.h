@@ -21,7 +21,17 @@ enum class PortChoice {
   kNumber,  // --port N: COMn through the port table
 };
 
-enum class Command { kIdentify, kPorts, kBackup, kUpload, kRestore, kInfo, kService, kLine };
+enum class Command {
+  kIdentify,
+  kPorts,
+  kBackup,
+  kUpload,
+  kRestore,
+  kInfo,
+  kService,
+  kLine,
+  kDoctor,
+};
 
 struct Options {
   PortChoice port_choice = PortChoice::kAuto;
@@ -53,6 +63,7 @@ struct Options {
   std::string journal_file;      // --journal: the file a record per device is appended to
   std::string output_dir;        // --output-dir: where the backups and safety copies go; empty:
                                  // the current folder
+  std::string bundle_file;       // doctor --bundle: the support bundle's zip file; empty: none
 };
 
 // The command's name on the command line: "identify", "backup", ... (from the table of commands,

@@ -5,9 +5,9 @@
 #include "apps/cli/cli_commands.h"
 #include "apps/cli/command_output.h"
 #include "apps/cli/json_result.h"
-#include "apps/cli/ports_listing.h"
 #include "platform/device_registry.h"
 #include "platform/table_serial_platform.h"
+#include "shell/ports_listing.h"
 
 namespace qv::cli {
 

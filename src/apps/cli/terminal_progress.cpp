@@ -11,6 +11,11 @@ int Clamped(int percent) {
   return std::clamp(percent, 0, 100);
 }
 
+// Which tenth of the gauge a percentage lies in: 0 for 0-9 %, ..., 10 for 100 %.
+int TenthOf(int percent) {
+  return Clamped(percent) / 10;
+}
+
 std::string PercentText(int percent, bool padded) {
   std::string digits = std::to_string(Clamped(percent));
   if (padded) digits.insert(0, 3 - digits.size(), ' ');
@@ -50,9 +55,11 @@ void ProgressStream::Show(const ProgressState& state) {
     return;
   }
   std::string line = RenderProgressPlain(state);
-  if (line.empty() || line == last_) return;
+  if (line.empty()) return;
+  const int tenth = state.gauge_visible ? TenthOf(state.percent) : -1;
+  if (last_.any && state.label == last_.label && tenth == last_.tenth) return;
   out_ << line << '\n' << std::flush;
-  last_ = std::move(line);
+  last_ = {state.label, tenth, true};
 }
 
 void ProgressStream::Break() {

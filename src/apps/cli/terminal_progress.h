@@ -29,13 +29,14 @@ class ProgressStream {
  public:
   ProgressStream(std::ostream& out, bool is_terminal) : out_(out), is_terminal_(is_terminal) {}
 
-  // Shows the state: on a terminal the current line is redrawn; otherwise a line is written when
-  // it differs from the last one written.
+  // Shows the state: on a terminal the current line is redrawn. Elsewhere (a log, a pipe) a line
+  // is written when a stage starts and then when its gauge enters another tenth (0-9 %, 10-19 %,
+  // ..., 100 %), so that a job's log holds a dozen lines per stage, not one per percent.
   void Show(const ProgressState& state);
   // Ends a drawn bar line, so that the next output starts on a fresh line.
   void Break();
   // The next state shown starts a new line even when it equals the last one.
-  void Reset() { last_.clear(); }
+  void Reset() { last_ = {}; }
 
   std::ostream& Out() { return out_; }
   bool IsTerminal() const { return is_terminal_; }
@@ -44,7 +45,13 @@ class ProgressStream {
   std::ostream& out_;
   bool is_terminal_;
   bool line_open_ = false;
-  std::string last_;
+  // The last line written on a log: its stage, and the tenth of its gauge (-1: no gauge).
+  struct Written {
+    std::string label;
+    int tenth = -1;
+    bool any = false;
+  };
+  Written last_;
 };
 
 // The progress dialog of a job on the terminal. Cancel is Ctrl-C (or the connection time-out)

@@ -72,12 +72,14 @@ QtMainWindow::QtMainWindow()
   bGetParams = findChild<QPushButton*>("bGetParams");
   bLoadProg = findChild<QPushButton*>("bLoadProg");
   bSetParams = findChild<QPushButton*>("bSetParams");
+  bDoctor = findChild<QPushButton*>("bDoctor");
   Memo = findChild<QPlainTextEdit*>("Memo");
 
   connect(bRS232, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bRS232Click); });
   connect(bGetParams, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bGetParamsClick); });
   connect(bLoadProg, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bLoadProgClick); });
   connect(bSetParams, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bSetParamsClick); });
+  connect(bDoctor, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bDoctorClick); });
   connect(cbAuto, &QCheckBox::clicked, this, [this](bool checked) {
     if (form_) form_->Run([&] { form_->cbAutoClick(checked); });
   });
@@ -158,7 +160,7 @@ void QtMainWindow::SetRS232Enabled(bool enabled) {
 }
 
 void QtMainWindow::SetJobButtonsEnabled(bool enabled) {
-  for (QPushButton* button : {bGetParams, bLoadProg, bSetParams})
+  for (QPushButton* button : {bGetParams, bLoadProg, bSetParams, bDoctor})
     button->setEnabled(enabled);
 }
 
@@ -174,6 +176,16 @@ std::optional<std::filesystem::path> QtMainWindow::ChooseFile(const TOpenDialogS
   QString chosen = QFileDialog::getOpenFileName(
       this, QString(), QString::fromStdString(dialog.initial_dir.string()), QtFilter(dialog.filter),
       nullptr, QFileDialog::ReadOnly);
+  if (chosen.isEmpty()) return std::nullopt;
+  return std::filesystem::path(chosen.toStdString());
+}
+
+std::optional<std::filesystem::path> QtMainWindow::ChooseSaveFile(const TSaveDialogSpec& dialog) {
+  if (save_hook_) return save_hook_(dialog);
+  // The dialog asks before it replaces a file of the chosen name.
+  QString chosen = QFileDialog::getSaveFileName(
+      this, QString(), QString::fromStdString((dialog.initial_dir / dialog.file_name).string()),
+      QtFilter(dialog.filter));
   if (chosen.isEmpty()) return std::nullopt;
   return std::filesystem::path(chosen.toStdString());
 }

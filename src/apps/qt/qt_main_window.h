@@ -26,11 +26,13 @@ class QtMainWindow final : public QWidget, public TMainFormView {
   };
   using MessageHook = std::function<int(const MessageBox&)>;
   using FileHook = std::function<std::optional<std::filesystem::path>(const TOpenDialogSpec&)>;
+  using SaveHook = std::function<std::optional<std::filesystem::path>(const TSaveDialogSpec&)>;
 
   QtMainWindow();
   void Attach(TMainForm& form) { form_ = &form; }
   void SetMessageHook(MessageHook hook) { message_hook_ = std::move(hook); }
   void SetFileHook(FileHook hook) { file_hook_ = std::move(hook); }
+  void SetSaveHook(SaveHook hook) { save_hook_ = std::move(hook); }
 
   void ShowError(const std::string& text) override;
   void ShowInfo(const std::string& text) override;
@@ -54,6 +56,7 @@ class QtMainWindow final : public QWidget, public TMainFormView {
   void SetJobButtonsEnabled(bool enabled) override;
   void SetMemoLines(const std::vector<std::string>& lines) override;
   std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSpec& dialog) override;
+  std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSpec& dialog) override;
   std::unique_ptr<TProgressFormView> CreateProgressView() override;
   void ProcessMessages() override;
   void ShowApplicationError(const std::string& caption, const std::string& text) override;
@@ -70,12 +73,14 @@ class QtMainWindow final : public QWidget, public TMainFormView {
   TMainForm* form_ = nullptr;
   MessageHook message_hook_;
   FileHook file_hook_;
+  SaveHook save_hook_;
   bool shown_once_ = false;
   QCheckBox* cbAuto;
   QPushButton* bRS232;
   QPushButton* bGetParams;
   QPushButton* bLoadProg;
   QPushButton* bSetParams;
+  QPushButton* bDoctor;
   QPlainTextEdit* Memo;
 };
 

@@ -74,6 +74,7 @@ void Win32MainWindow::CreateControls() {
   bGetParams = Control("bGetParams");
   bLoadProg = Control("bLoadProg");
   bSetParams = Control("bSetParams");
+  bDoctor = Control("bDoctor");
   Memo = Control("Memo");
 }
 
@@ -188,6 +189,8 @@ void Win32MainWindow::OnCommand(int id) {
     form_->Run([this] { form_->bLoadProgClick(); });
   } else if (id == IdOf("bSetParams")) {
     form_->Run([this] { form_->bSetParamsClick(); });
+  } else if (id == IdOf("bDoctor")) {
+    form_->Run([this] { form_->bDoctorClick(); });
   }
 }
 
@@ -219,7 +222,7 @@ void Win32MainWindow::SetRS232Enabled(bool enabled) {
 }
 
 void Win32MainWindow::SetJobButtonsEnabled(bool enabled) {
-  for (HWND button : {bGetParams, bLoadProg, bSetParams})
+  for (HWND button : {bGetParams, bLoadProg, bSetParams, bDoctor})
     ::EnableWindow(button, enabled);
   // A job ends: the window came back while every button was disabled and kept the keyboard
   // itself; it goes to the button that started the job.
@@ -252,6 +255,31 @@ std::optional<std::filesystem::path> Win32MainWindow::ChooseFile(const TOpenDial
   ofn.Flags =
       OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING;
   if (!::GetOpenFileNameW(&ofn)) return std::nullopt;
+  file.resize(std::wcslen(file.c_str()));
+  return std::filesystem::path(file);
+}
+
+std::optional<std::filesystem::path> Win32MainWindow::ChooseSaveFile(
+    const TSaveDialogSpec& dialog) {
+  std::wstring filter = DialogFilter(dialog.filter);
+  std::wstring folder = dialog.initial_dir.wstring();
+  std::wstring file(32768, L'\0');
+  std::wstring offered = Wide(dialog.file_name);
+  file.replace(0, offered.size(), offered);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = window_;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  ofn.lpstrDefExt = L"zip";
+  // The folder must exist, a file of the chosen name is replaced only when the user says so, and
+  // the current directory stays where it is.
+  ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY |
+              OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+  if (!::GetSaveFileNameW(&ofn)) return std::nullopt;
   file.resize(std::wcslen(file.c_str()));
   return std::filesystem::path(file);
 }

@@ -36,6 +36,7 @@ class Win32MainWindow final : public TMainFormView {
   void SetJobButtonsEnabled(bool enabled) override;
   void SetMemoLines(const std::vector<std::string>& lines) override;
   std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSpec& dialog) override;
+  std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSpec& dialog) override;
   std::unique_ptr<TProgressFormView> CreateProgressView() override;
   void ProcessMessages() override;
   void ShowApplicationError(const std::string& caption, const std::string& text) override;
@@ -84,6 +85,7 @@ class Win32MainWindow final : public TMainFormView {
   HWND bGetParams = nullptr;
   HWND bLoadProg = nullptr;
   HWND bSetParams = nullptr;
+  HWND bDoctor = nullptr;
   HWND Memo = nullptr;
   Picture picture_;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/device_usb_ids.h"
 #include "platform/posix/sysfs_attribute.h"
+#include "platform/posix/sysfs_usb.h"
 
 namespace qv::platform {
 namespace {
@@ -27,23 +28,6 @@ std::string WithoutPortMarker(std::string text) {
     text[at + 2] = 'm';
   }
   return text;
-}
-
-bool IsTtyName(const std::string& name) {
-  return name.rfind("ttyACM", 0) == 0 || name.rfind("ttyUSB", 0) == 0;
-}
-
-// The tty of an interface: "tty/ttyACMx" for CDC ACM, "ttyUSBx" for the USB serial drivers.
-std::string TtyOf(const fs::path& interface_dir) {
-  std::error_code ec;
-  for (const fs::path& dir : {interface_dir / "tty", interface_dir}) {
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      std::string name = it->path().filename().string();
-      if (IsTtyName(name)) return name;
-    }
-    ec.clear();
-  }
-  return {};
 }
 
 // The link in by_path that points at /dev/<tty>; the first by name when there are several
@@ -86,7 +70,7 @@ class SysfsDeviceRegistry final : public DeviceRegistry {
       std::string ids = std::string(kVendorName) + ' ' + std::string(usb::kIdsText);
       name = name.empty() ? ids : ids + ' ' + name;
     }
-    int n = table_.NumberOf("/dev/" + TtyOf(root_ / instance));
+    int n = table_.NumberOf("/dev/" + TtyOfInterface(root_ / instance));
     if (n != 0) name += " (" + ComName(n) + ")";
     return name;
   }
@@ -95,7 +79,7 @@ class SysfsDeviceRegistry final : public DeviceRegistry {
     InstanceDetails details;
     if (!IsDeviceInterface(instance)) return details;
     details.serial_number = SysfsAttribute(root_ / DeviceOf(instance) / "serial");
-    const std::string tty = TtyOf(root_ / instance);
+    const std::string tty = TtyOfInterface(root_ / instance);
     if (tty.empty()) return details;
     if (int n = table_.NumberOf("/dev/" + tty)) details.port_name = ComName(n);
     details.socket = SocketOf(by_path_, tty);

@@ -1,26 +1,10 @@
-#include <grp.h>
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <vector>
 
+#include "platform/posix/sysfs_usb.h"
 #include "platform/serial_device.h"
 
 namespace qv::platform {
 namespace {
-
-// The name of the group that owns the device node, when it is a group a user can be put in:
-// empty for root's group or when the node or its group cannot be looked up.
-std::string GroupOf(const std::string& path) {
-  struct stat node {};
-  if (::stat(path.c_str(), &node) != 0 || node.st_gid == 0) return {};
-  std::vector<char> buffer(16384);
-  struct group entry {};
-  struct group* found = nullptr;
-  if (::getgrgid_r(node.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-    return {};
-  return found->gr_name;
-}
 
 bool IsSystemError(const std::error_code& ec) {
   return ec.category() == std::system_category() || ec.category() == std::generic_category();
@@ -41,7 +25,7 @@ std::string OpenAdvice(const std::string& path, const std::error_code& ec) {
     std::string advice =
         "this user may not use the device; the udev rule of the quorvane-cli package gives it "
         "to the user logged in at the computer";
-    const std::string group = GroupOf(path);
+    const std::string group = NodeGroupName(path);
     if (!group.empty()) {
       advice += ", and a user who works from elsewhere (ssh) joins its group " + group +
                 " (sudo usermod -aG " + group + " $USER) and logs in again";

@@ -1,4 +1,4 @@
-#include "apps/cli/ports_listing.h"
+#include "shell/ports_listing.h"
 
 #include "common/exception.h"
 #include "platform/device_registry.h"
@@ -7,7 +7,7 @@
 #include "shell/device_look.h"
 #include "shell/friendly_name.h"
 
-namespace qv::cli {
+namespace qv {
 namespace {
 
 // The device's USB entries by the port they name, as the search reads it: "Holtek" and "COMn",
@@ -118,4 +118,4 @@ std::string FormatPortsListing(const std::vector<PortRow>& rows, const AutoPick&
   return out + '\n';
 }
 
-}  // namespace qv::cli
+}  // namespace qv

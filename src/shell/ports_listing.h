@@ -11,7 +11,7 @@ class DeviceRegistry;
 class SerialPlatform;
 }  // namespace qv::platform
 
-namespace qv::cli {
+namespace qv {
 
 // One present port as the ports command lists it.
 struct PortRow {
@@ -72,4 +72,4 @@ AutoPick SearchAsAutoWould(platform::SerialPlatform& serial, platform::DeviceReg
 // Tabs and line breaks inside a name are written as blanks, so every line keeps its fields.
 std::string FormatPortsListing(const std::vector<PortRow>& rows, const AutoPick& pick);
 
-}  // namespace qv::cli
+}  // namespace qv
