@@ -88,12 +88,14 @@ class LinuxConnectionFacts final : public ConnectionFacts {
     return devices;
   }
 
+  // The same node, however it is named (a socket's link, /dev/quorvane-N, the tty): the nodes'
+  // identities are compared, not their resolved paths, so no path has to be resolved.
   bool SamePort(const std::string& a, const std::string& b) override {
-    std::error_code ec_a, ec_b;
-    fs::path real_a = fs::weakly_canonical(a, ec_a);
-    fs::path real_b = fs::weakly_canonical(b, ec_b);
-    if (ec_a || ec_b) return a == b;
-    return real_a == real_b;
+    struct stat node_a {
+    }, node_b{};
+    if (::stat(a.c_str(), &node_a) != 0 || ::stat(b.c_str(), &node_b) != 0) return a == b;
+    if (S_ISCHR(node_a.st_mode) && S_ISCHR(node_b.st_mode)) return node_a.st_rdev == node_b.st_rdev;
+    return node_a.st_dev == node_b.st_dev && node_a.st_ino == node_b.st_ino;
   }
 
   std::vector<PortHolder> Holders(const std::string& port) override {
