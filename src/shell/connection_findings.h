@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "shell/connection_diagnosis.h"
+#include "shell/connection_chain.h"
 
 namespace qv::findings {
 
