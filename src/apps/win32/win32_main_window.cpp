@@ -36,6 +36,34 @@ std::wstring DialogFilter(const std::string& filter) {
   return wide;
 }
 
+// A common file dialog's description over the main window: its filter, its first folder (none:
+// the system's choice), the file name it offers, and room for a long path to come back in.
+struct FileDialog {
+  FileDialog(HWND owner, const std::string& filter_text, const std::filesystem::path& initial_dir,
+             const std::string& offered)
+      : filter(DialogFilter(filter_text)), folder(initial_dir.wstring()), file(32768, L'\0') {
+    std::wstring name = Wide(offered);
+    file.replace(0, name.size(), name);
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  }
+  FileDialog(const FileDialog&) = delete;
+  FileDialog& operator=(const FileDialog&) = delete;
+
+  // The path the user chose, once the dialog has returned it.
+  std::filesystem::path Chosen() const { return std::filesystem::path(file.c_str()); }
+
+  std::wstring filter;
+  std::wstring folder;
+  std::wstring file;
+  OPENFILENAMEW ofn{};
+};
+
 }  // namespace
 
 Win32MainWindow::Win32MainWindow(platform::win32::Win32MessagePump& pump)
@@ -239,49 +267,25 @@ void Win32MainWindow::SetMemoLines(const std::vector<std::string>& lines) {
 }
 
 std::optional<std::filesystem::path> Win32MainWindow::ChooseFile(const TOpenDialogSpec& dialog) {
-  std::wstring filter = DialogFilter(dialog.filter);
-  std::wstring folder = dialog.initial_dir.wstring();
-  std::wstring file(32768, L'\0');
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = window_;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file.data();
-  ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  FileDialog file(window_, dialog.filter, dialog.initial_dir, {});
   // The chosen file and its path must exist, the read-only box is hidden, the dialog resizes.
   // The current directory is not kept: it follows the chosen file's folder.
-  ofn.Flags =
+  file.ofn.Flags =
       OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-  if (!::GetOpenFileNameW(&ofn)) return std::nullopt;
-  file.resize(std::wcslen(file.c_str()));
-  return std::filesystem::path(file);
+  if (!::GetOpenFileNameW(&file.ofn)) return std::nullopt;
+  return file.Chosen();
 }
 
 std::optional<std::filesystem::path> Win32MainWindow::ChooseSaveFile(
     const TSaveDialogSpec& dialog) {
-  std::wstring filter = DialogFilter(dialog.filter);
-  std::wstring folder = dialog.initial_dir.wstring();
-  std::wstring file(32768, L'\0');
-  std::wstring offered = Wide(dialog.file_name);
-  file.replace(0, offered.size(), offered);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = window_;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file.data();
-  ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.lpstrDefExt = L"zip";
+  FileDialog file(window_, dialog.filter, dialog.initial_dir, dialog.file_name);
+  file.ofn.lpstrDefExt = L"zip";
   // The folder must exist, a file of the chosen name is replaced only when the user says so, and
   // the current directory stays where it is.
-  ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY |
-              OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-  if (!::GetSaveFileNameW(&ofn)) return std::nullopt;
-  file.resize(std::wcslen(file.c_str()));
-  return std::filesystem::path(file);
+  file.ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY |
+                   OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+  if (!::GetSaveFileNameW(&file.ofn)) return std::nullopt;
+  return file.Chosen();
 }
 
 std::unique_ptr<TProgressFormView> Win32MainWindow::CreateProgressView() {
