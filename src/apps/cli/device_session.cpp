@@ -53,6 +53,7 @@ void TellResult(const JobResult& job, CommandResult& result) {
     result.written.push_back({"safety_copy", *result.safety_copy});
   }
   if (job.verified) result.verified = *job.verified;
+  if (job.diff) result.diff = job.diff;
 }
 
 DeviceSession::DeviceSession(Environment& env, const Options& options, const JobPlan& plan,

@@ -9,6 +9,8 @@
 
 #include "apps/cli/file_info.h"
 #include "apps/cli/ports_listing.h"
+#include "jobs/area_list.h"
+#include "jobs/settings_diff.h"
 #include "link/device_commands.h"
 #include "link/link_observer.h"
 
@@ -31,6 +33,10 @@ struct CommandResult {
   std::optional<PortsReport> ports;
   std::optional<std::string> safety_copy;  // upload: the copy of the settings made before it
   std::optional<bool> verified;            // restore --verify, service: the read-back's verdict
+  std::optional<std::string> second_file;  // diff A B: the file B
+  std::optional<AreaList> only_areas;      // restore --areas: the areas it was limited to
+  // diff, restore --dry-run: the comparison, the device (or the file A) old, the file new.
+  std::optional<SettingsDiff> diff;
   // service: one result per stage that ran, the stage it stopped at, and the command line that
   // finishes the work by hand from there.
   struct Stage {
