@@ -103,6 +103,25 @@ json Diff(const SettingsDiff& diff) {
           {"areas", std::move(areas)}};
 }
 
+// A backup's areas by digest, one per FAT entry in order; null for an entry that describes no
+// bytes of the image.
+json AreaDigestList(const std::vector<AreaDigest>& digests) {
+  json list = json::array();
+  for (const AreaDigest& d : digests)
+    list.push_back(d.sha256 ? json(*d.sha256) : json(nullptr));
+  return list;
+}
+
+// What went in or came out, by digest.
+void AddDigests(const CommandResult& r, json& out) {
+  if (r.firmware_digest) {
+    out["firmware_sha256"] = r.firmware_digest->sha256;
+    out["firmware_size"] = r.firmware_digest->size;
+  }
+  if (r.settings_digest) out["settings_sha256"] = r.settings_digest->sha256;
+  if (r.area_digests) out["areas_sha256"] = AreaDigestList(*r.area_digests);
+}
+
 json Stages(const std::vector<CommandResult::Stage>& stages) {
   json list = json::array();
   for (const auto& s : stages) {
@@ -166,6 +185,7 @@ json ResultObject(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
   if (r.verified) out["verified"] = *r.verified;
   if (r.second_file) out["second_file"] = *r.second_file;
   if (r.only_areas) out["only_areas"] = *r.only_areas;
+  AddDigests(r, out);
   if (r.diff) out["diff"] = Diff(*r.diff);
   if (r.stages) out["stages"] = Stages(*r.stages);
   if (r.stopped_at) out["stopped_at"] = *r.stopped_at;
