@@ -30,7 +30,7 @@ cli_line() {
   line_shows 2 'Подключите МК к USB...' ||
     { cat "$work/line.err"; fail "the line did not see the device go"; }
   kill -USR2 "$devsim_pid"
-  line_shows 2 'quorvane-cli: device 2,' || { cat "$work/line.err"; fail "the line served no second device"; }
+  line_shows 1 'quorvane-cli: device 2,' || { cat "$work/line.err"; fail "the line served no second device"; }
   kill -USR1 "$devsim_pid"
   local status=0
   wait "$line_pid" || status=$?
