@@ -194,6 +194,12 @@ TEST_F(DiffEndToEnd, NoDeviceIsTroubleNotADifference) {
   EXPECT_EQ(silent.out, "");
   ChildResult absent = Cli({"--device", (dir_ / "none").string(), "diff", "saved.prmz"});
   EXPECT_EQ(absent.exit_code, 2) << absent.err;
+  // Ctrl-C is no verdict either: it stays 130.
+  ChildOptions interrupt;
+  interrupt.interrupt_after_ms = 800;
+  ChildResult stopped =
+      Cli({"--device", Pty(), "--connect-timeout", "0", "diff", "saved.prmz"}, interrupt);
+  EXPECT_EQ(stopped.exit_code, 130) << stopped.err;
   // A block that the device fails to give halfway.
   StartDevice({"--fault", "silent:from=5"});
   ChildResult lost = OnDevice({"--connect-timeout", "1", "diff", "saved.prmz"});
