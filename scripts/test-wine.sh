@@ -146,6 +146,8 @@ pty_port() {  # name com-number address [socat options]
 source "$root/scripts/wine-link.sh"
 # shellcheck source=scripts/wine-line.sh
 source "$root/scripts/wine-line.sh"
+# shellcheck source=scripts/wine-diff.sh
+source "$root/scripts/wine-diff.sh"
 
 if part units; then
   step "unit tests"
@@ -255,6 +257,7 @@ if part cli; then
   echo "a traced backup from the Windows program replays to the same file"
   cli_held_write
   cli_line
+  cli_diff
 fi
 
 if part paths; then

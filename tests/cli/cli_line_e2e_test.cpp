@@ -1,6 +1,5 @@
-// The production line run as an operator runs it: quorvane-cli line against simulated devices
-// whose cables are pulled and plugged in by signals, a batch of units taking turns in one
-// fixture, each fixture's socket a link that goes away on a pull and comes back on a plug.
+// The production line run as an operator runs it (line_fixture.h): its devices, records, journal,
+// Ctrl-C and the commands it runs.
 
 #include <gtest/gtest.h>
 
@@ -12,127 +11,17 @@
 #include <set>
 #include <thread>
 
-#include "cli_fixture.h"
 #include "jobs/device_waits.h"
+#include "jobs/job_record.h"
 #include "jobs/job_texts.h"
 #include "jobs/settings_file.h"
+#include "line_fixture.h"
 #include "link/protocol.h"
 #include "sim/device_model.h"
 #include "sim/unit_batch.h"
 
 namespace qv::cli {
 namespace {
-
-using nlohmann::json;
-using Settings = sim::DeviceModel::Settings;
-
-constexpr const char* kStatus = "quorvane-cli: device ";
-
-size_t CountOf(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
-  return n;
-}
-
-// Waits (up to 20 s) until the condition holds.
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
-// Every line of a journal, each parsed; a line that does not parse fails the test.
-std::vector<json> JournalOf(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<json> records;
-  for (std::string line; std::getline(in, line);) {
-    json record = json::parse(line, nullptr, false);
-    EXPECT_TRUE(record.is_object()) << "a torn or broken line: " << line;
-    records.push_back(record);
-  }
-  return records;
-}
-
-std::vector<json> Devices(const std::vector<json>& journal) {
-  std::vector<json> devices;
-  for (const json& r : journal) {
-    if (r.value("record", "") == "device") devices.push_back(r);
-  }
-  return devices;
-}
-
-// Unit k's settings file as a backup reads it: blocks 1 to 127.
-std::vector<uint8_t> UnitBlocks(const Settings& base, uint32_t unit) {
-  Settings s = sim::UnitSettings(base, unit);
-  return {s.begin() + sim::DeviceModel::kBlockBytes, s.end()};
-}
-
-class LineEndToEnd : public CliEndToEnd {
- protected:
-  void TearDown() override {
-    for (auto& [name, process] : lines_)
-      process.Stop();
-    second_.Stop();
-    CliEndToEnd::TearDown();
-  }
-
-  // The link that stands for a fixture's USB socket.
-  std::string Socket(int n) const {
-    return (dir_ / "by-path" / ("pci-0000:00:14.0-usb-0:" + std::to_string(n) + ":1.0")).string();
-  }
-  // A batch of units in fixture n's socket; more simulator options after them.
-  void StartBatch(test::BackgroundProcess& sim, int socket, int units,
-                  std::vector<std::string> more = {}) {
-    fs::create_directories(dir_ / "by-path");
-    std::vector<std::string> args = {kDevsim,        "--log",   "--link",
-                                     Socket(socket), "--units", std::to_string(units)};
-    args.insert(args.end(), more.begin(), more.end());
-    // Fresh files, so that what is read is this run's.
-    const std::string out = (dir_ / ("devsim" + std::to_string(socket) + ".out")).string();
-    fs::remove(out);
-    ASSERT_TRUE(sim.Start(args, out, (dir_ / "devsim.log").string()));
-    ASSERT_TRUE(test::FirstLineOf(out, 5000).starts_with("pty: "));
-  }
-  // A line in the background, bound to a fixture's socket; its stderr is kept under its name.
-  void StartLine(const std::string& name, int socket, std::vector<std::string> args) {
-    std::vector<std::string> argv = {OwnCopy().args[0], "--device", Socket(socket),
-                                     "--connect-timeout", "5"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    fs::remove(dir_ / (name + ".out"));
-    fs::remove(dir_ / (name + ".err"));
-    ASSERT_TRUE(lines_[name].Start(argv, (dir_ / (name + ".out")).string(),
-                                   (dir_ / (name + ".err")).string(), dir_.string()));
-  }
-  std::string Err(const std::string& name) const {
-    std::ifstream in(dir_ / (name + ".err"));
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  // The operator at a fixture: once the line has shown device k's result, takes it out, and once
-  // the line waits for the next, plugs the next unit in; until `devices` have had their turn (the
-  // last one taken out too) or the line has ended.
-  void Operate(const std::string& name, test::BackgroundProcess& sim, int devices) {
-    test::BackgroundProcess& line = lines_[name];
-    for (int k = 1; k <= devices; ++k) {
-      ASSERT_TRUE(
-          Eventually([&] { return !line.Running() || CountOf(Err(name), kStatus) >= size_t(k); }));
-      if (!line.Running()) return;
-      ASSERT_TRUE(sim.Signal(SIGUSR1));
-      if (k == devices) return;
-      ASSERT_TRUE(Eventually([&] {
-        return !line.Running() || CountOf(Err(name), texts::kLineConnect) >= size_t(k) + 1;
-      })) << Err(name);
-      if (!line.Running()) return;
-      ASSERT_TRUE(sim.Signal(SIGUSR2));
-    }
-  }
-  int EndOf(const std::string& name) { return lines_[name].Wait(30000); }
-
-  std::map<std::string, test::BackgroundProcess> lines_;
-  test::BackgroundProcess second_;
-};
 
 TEST_F(LineEndToEnd, FiveUnitsThroughBackupEachWithItsOwnFileAndRecord) {
   StartBatch(device_, 2, 5);
@@ -357,6 +246,13 @@ TEST_F(LineEndToEnd, ServiceInALineKeepsTheDevicesSettings) {
   ASSERT_EQ(r["files"].size(), 1u);
   EXPECT_EQ(r["files"][0]["kind"], "backup");
   EXPECT_EQ(r["files"][0]["path"], r["file"]);
+  // What went in and came out, by digest: the firmware file, the backup and its areas.
+  EXPECT_EQ(r["firmware_sha256"], DigestOf(ReadFile(dir_ / "fw.rom")).sha256);
+  EXPECT_EQ(r["settings_sha256"], DigestOf(ReadFile(dir_ / r["file"].get<std::string>())).sha256);
+  std::vector<AreaDigest> areas = AreaDigests(std::vector<uint8_t>(own.begin() + 32, own.end()));
+  ASSERT_EQ(r["areas_sha256"].size(), areas.size());
+  for (size_t i = 0; i < areas.size(); ++i)
+    EXPECT_EQ(r["areas_sha256"][i], *areas[i].sha256);
 }
 
 // A restore in a line asks nothing: each unit, just plugged in, gets the file after the settle

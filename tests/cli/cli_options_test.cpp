@@ -113,8 +113,9 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
       {{"service"}, "service needs a file name"},
       {{"service", "fw.rom", "--wait-replug"}, "--wait-replug belongs to restore"},
       {{"service", "fw.rom", "--yes"}, "--yes belongs to restore"},
-      {{"line"}, "line needs a command: identify, backup, upload, restore or service"},
-      {{"line", "ports"}, "line runs identify, backup, upload, restore or service, not 'ports'"},
+      {{"line"}, "line needs a command: identify, backup, upload, restore, diff or service"},
+      {{"line", "ports"},
+       "line runs identify, backup, upload, restore, diff or service, not 'ports'"},
       {{"line", "line", "backup"}, "not 'line'"},
       {{"line", "upload"}, "line upload needs a file name"},
       {{"line", "backup", "now"}, "unexpected argument 'now' after line backup"},
@@ -151,6 +152,28 @@ TEST(ParseCommandLine, RefusesBadLinesWithTheirProblem) {
       {{"line", "upload", "fw.rom", "--no-safety-copy", "--no-safety-copy"},
        "option --no-safety-copy given twice"},
       {{"line", "backup", "--count", "1234567890"}, "a number of devices"},
+      // diff takes one or two files; a line compares each device with one.
+      {{"diff"}, "diff needs a file name"},
+      {{"diff", "a.prmz", "b.prmz", "c.prmz"}, "unexpected argument 'c.prmz' after diff"},
+      {{"line", "diff", "a.prmz", "b.prmz"}, "unexpected argument 'b.prmz' after line diff"},
+      {{"line", "diff"}, "line diff needs a file name"},
+      {{"diff", "a.prmz", "--yes"}, "--yes belongs to restore"},
+      {{"diff", "a.prmz", "--areas", "2"}, "--areas belongs to restore"},
+      // A list of areas is refused as it is read, in the restore's own words.
+      {{"restore", "s.prmz", "--yes", "--areas", "0"}, "refused: Неверный список областей \"0\""},
+      {{"restore", "s.prmz", "--yes", "--areas", "1,x"}, "нужны номера областей от 1"},
+      {{"restore", "s.prmz", "--yes", "--areas=2,,3"}, "нужны номера областей от 1"},
+      {{"restore", "s.prmz", "--yes", "--areas", "3,3"}, "номер области повторяется"},
+      {{"restore", "s.prmz", "--yes", "--areas="}, "нужны номера областей от 1"},
+      {{"restore", "s.prmz", "--areas", "1", "--areas", "2"}, "option --areas given twice"},
+      // A dry run writes nothing: nothing to read back, no re-plug to wait for, no place in a
+      // line, which has diff for it.
+      {{"restore", "s.prmz", "--dry-run", "--verify"},
+       "options --dry-run and --verify exclude each other"},
+      {{"restore", "s.prmz", "--wait-replug", "--dry-run"},
+       "options --dry-run and --wait-replug exclude each other"},
+      {{"line", "restore", "s.prmz", "--dry-run"}, "run line diff FILE"},
+      {{"backup", "--dry-run"}, "--dry-run belongs to restore"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -269,6 +292,50 @@ TEST(ParseCommandLine, TraceJsonAndCommandOptionsAnywhereOnTheLine) {
     EXPECT_EQ(o.settle_ms, c.settle_ms);
     EXPECT_EQ(o.no_safety_copy, c.no_safety_copy);
     EXPECT_EQ(o.verify, c.verify);
+  }
+}
+
+// diff with one file or two, and the restore limited to areas or run dry, in a line too.
+TEST(ParseCommandLine, DiffAndTheRestoresAreasAndDryRun) {
+  struct Case {
+    std::vector<std::string> args;
+    Command command;
+    std::string file;
+    std::string second_file;
+    AreaList areas = {};
+    bool dry_run = false;
+    bool assume_yes = false;
+  };
+  using C = Command;
+  const std::vector<Case> cases = {
+      {{"diff", "a.prmz"}, C::kDiff, "a.prmz", ""},
+      {{"--device", "/dev/x", "diff", "a.prmz", "b.prmz", "--json"}, C::kDiff, "a.prmz", "b.prmz"},
+      {{"line", "diff", "ref.prmz", "--count", "3"}, C::kLine, "ref.prmz", ""},
+      // The list in any order, spaces around its numbers allowed: ascending, each once.
+      {{"restore", "s.prmz", "--yes", "--areas", "3, 1"},
+       C::kRestore,
+       "s.prmz",
+       "",
+       {1, 3},
+       false,
+       true},
+      {{"restore", "--areas=2", "s.prmz", "--dry-run"}, C::kRestore, "s.prmz", "", {2}, true},
+      // --yes answers a question a dry run does not ask: taken, so that a restore's line can be
+      // run dry by adding --dry-run.
+      {{"restore", "s.prmz", "--dry-run", "--yes"}, C::kRestore, "s.prmz", "", {}, true, true},
+      {{"line", "restore", "s.prmz", "--areas", "1,2"}, C::kLine, "s.prmz", "", {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ParseResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(std::holds_alternative<Options>(r)) << std::get<UsageError>(r).problem;
+    const Options& o = std::get<Options>(r);
+    EXPECT_EQ(o.command, c.command);
+    EXPECT_EQ(o.file, c.file);
+    EXPECT_EQ(o.second_file, c.second_file);
+    EXPECT_EQ(o.areas, c.areas);
+    EXPECT_EQ(o.dry_run, c.dry_run);
+    EXPECT_EQ(o.assume_yes, c.assume_yes);
   }
 }
 

@@ -71,10 +71,10 @@ expect() {  # line offers...
 }
 
 global=(--auto --connect-timeout --device --help --json --port --trace --version)
-expect "quorvane-cli " backup doctor identify info line ports restore service upload
+expect "quorvane-cli " backup diff doctor identify info line ports restore service upload
 expect "quorvane-cli re" restore
 expect "quorvane-cli --" "${global[@]}"
-expect "quorvane-cli --json " backup doctor identify info line ports restore service upload
+expect "quorvane-cli --json " backup diff doctor identify info line ports restore service upload
 expect "quorvane-cli upload " firmware fw.rom old.rom
 expect "quorvane-cli service f" firmware fw.rom
 expect "quorvane-cli restore " b.prmz firmware
@@ -82,15 +82,23 @@ expect "quorvane-cli info " b.prmz firmware fw.rom old.rom
 expect "quorvane-cli upload fw.rom " ""
 expect "quorvane-cli backup --output " b.prmz firmware fw.rom notes.txt old.rom
 expect "quorvane-cli --trace t.trace backup --" "${global[@]}" --output
-expect "quorvane-cli restore b.prmz --" "${global[@]}" --settle --verify --wait-replug --yes
+expect "quorvane-cli restore b.prmz --" "${global[@]}" --areas --dry-run --settle --verify \
+  --wait-replug --yes
 expect "quorvane-cli upload --" "${global[@]}" --no-safety-copy
-expect "quorvane-cli line " backup identify restore service upload
+expect "quorvane-cli line " backup diff identify restore service upload
 expect "quorvane-cli line upload " firmware fw.rom old.rom
 expect "quorvane-cli line --count 5 restore " b.prmz firmware
 expect "quorvane-cli line backup --" "${global[@]}" --count --journal --output-dir \
   --stop-on-failure
-expect "quorvane-cli line restore b.prmz --" "${global[@]}" --count --journal --output-dir \
-  --settle --stop-on-failure --verify
+expect "quorvane-cli line restore b.prmz --" "${global[@]}" --areas --count --journal \
+  --output-dir --settle --stop-on-failure --verify
+# diff takes a second file, a line's diff only one; the list of areas is the user's to write.
+expect "quorvane-cli diff " b.prmz firmware
+expect "quorvane-cli diff b.prmz " b.prmz firmware
+expect "quorvane-cli diff b.prmz b.prmz " ""
+expect "quorvane-cli line diff b.prmz " ""
+expect "quorvane-cli restore b.prmz --areas " ""
+expect "quorvane-cli diff b.prmz --" "${global[@]}"
 expect "quorvane-cli line backup --output-dir " firmware
 expect "quorvane-cli --port " 3
 expect "quorvane-cli --port=" 3

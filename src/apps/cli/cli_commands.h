@@ -32,6 +32,10 @@ int UploadCommand(const Options& options, Environment& env, const JobPlan& plan)
 bool CheckRestoreInput(const Options& options, Environment& env, const JobPlan& plan);
 int RestoreCommand(const Options& options, Environment& env, const JobPlan& plan);
 
+// diff: a settings file compared with the device, or with another file (diff_command.cpp).
+bool CheckDiffInput(const Options& options, Environment& env, const JobPlan& plan);
+int DiffCommand(const Options& options, Environment& env, const JobPlan& plan);
+
 bool CheckServiceInput(const Options& options, Environment& env, const JobPlan& plan);
 int ServiceCommand(const Options& options, Environment& env, const JobPlan& plan);
 

@@ -152,15 +152,19 @@ class Parser {
     if (!problem.empty()) Fail("option " + std::string(text) + " " + problem);
   }
 
-  // Takes the command's file names from the positional arguments after it.
+  // Takes the command's file names from the positional arguments after it; a line runs the
+  // command on its device, with the fewest files the command takes.
   std::optional<std::string> TakeFiles(const CommandSpec& run, const std::string& name,
-                                       size_t first_file) {
+                                       size_t first_file, bool in_line) {
+    const size_t least = run.files.least;
+    const size_t most = in_line ? least : run.files.most;
     size_t given = positional_.size() - first_file;
-    if (given < run.files) return name + " needs a file name";
-    if (given > run.files) {
-      return "unexpected argument '" + positional_[first_file + run.files] + "' after " + name;
+    if (given < least) return name + " needs a file name";
+    if (given > most) {
+      return "unexpected argument '" + positional_[first_file + most] + "' after " + name;
     }
-    if (run.files == 1) options_.file = positional_[first_file];
+    if (given >= 1) options_.file = positional_[first_file];
+    if (given >= 2) options_.second_file = positional_[first_file + 1];
     return std::nullopt;
   }
 
@@ -187,6 +191,13 @@ class Parser {
     if (Given("--settle") && options_.command == Command::kRestore && !Given("--wait-replug")) {
       return "option --settle belongs to --wait-replug";
     }
+    // A dry run writes nothing: there is nothing to read back, and no re-plug to wait for.
+    for (const char* writing : {"--verify", "--wait-replug"}) {
+      if (Given("--dry-run") && Given(writing)) {
+        return "options --dry-run and " + std::string(writing) +
+               " exclude each other: a dry run writes nothing";
+      }
+    }
     return std::nullopt;
   }
 
@@ -209,7 +220,9 @@ class Parser {
       name += " " + std::string(run->name);
       first_file = 2;
     }
-    if (auto problem = TakeFiles(*run, name, first_file)) return UsageError{*problem};
+    if (auto problem = TakeFiles(*run, name, first_file, run != found)) {
+      return UsageError{*problem};
+    }
     if (auto problem = Misplaced(*found, *run)) return UsageError{*problem};
     if (auto problem = Combination()) return UsageError{*problem};
     return options_;
@@ -276,7 +289,9 @@ std::string BuildUsageText() {
   out +=
       "\n"
       "Exit status: 0 done; 1 the job failed; 2 bad command line or input file refused;\n"
-      "130 cancelled with Ctrl-C. A line: 0 every device done, 1 a device failed, 130 Ctrl-C.\n";
+      "130 cancelled with Ctrl-C. A line: 0 every device done, 1 a device failed, 130 Ctrl-C.\n"
+      "diff: 0 same, 1 different, 2 trouble. restore --dry-run: 0 nothing would change,\n"
+      "1 something would (or the restore would fail).\n";
   return out;
 }
 

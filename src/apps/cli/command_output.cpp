@@ -2,6 +2,7 @@
 
 #include "apps/cli/json_result.h"
 #include "common/exception.h"
+#include "jobs/settings_diff_text.h"
 
 namespace qv::cli {
 
@@ -27,6 +28,10 @@ bool InputAccepted(Environment& env, CommandResult& result, const std::function<
 
 std::ostream& TextOut(Environment& env) {
   return env.json_on_stdout ? env.err : env.out;
+}
+
+void ShowDiff(Environment& env, const SettingsDiff& diff) {
+  TextOut(env) << DiffText(diff) << std::flush;
 }
 
 TIniFile ReadIni(const Environment& env) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/cli/environment.h"
+#include "jobs/settings_diff.h"
 #include "platform/ini_file.h"
 
 namespace qv::cli {
@@ -24,6 +25,10 @@ bool InputAccepted(Environment& env, CommandResult& result, const std::function<
 // Where the texts go that a person reads on stdout: with --json stdout carries only the JSON
 // object, so they go to stderr.
 std::ostream& TextOut(Environment& env);
+
+// A comparison of settings as text (DiffText) where a person reads it: stdout, or stderr with
+// --json.
+void ShowDiff(Environment& env, const SettingsDiff& diff);
 
 // The main program's ini file, only read; a missing file reads as empty.
 TIniFile ReadIni(const Environment& env);

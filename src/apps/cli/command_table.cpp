@@ -8,14 +8,14 @@ using C = Command;
 constexpr CommandSpec kCommands[] = {
     {.name = "identify",
      .command = C::kIdentify,
-     .files = 0,
+     .files = {0, 0},
      .in_line = true,
      .check = nullptr,
      .run = &IdentifyCommand,
      .usage = {"identify", "print the device's type and version: type=0x21 version=0x0405"}},
     {.name = "backup",
      .command = C::kBackup,
-     .files = 0,
+     .files = {0, 0},
      .in_line = true,
      .check = &CheckBackupOutput,
      .run = &BackupCommand,
@@ -24,7 +24,7 @@ constexpr CommandSpec kCommands[] = {
                "in the current folder; _2, _3, ... when it is taken)"}},
     {.name = "upload",
      .command = C::kUpload,
-     .files = 1,
+     .files = {1, 1},
      .in_line = true,
      .check = &CheckFirmwareFile,
      .run = &UploadCommand,
@@ -33,20 +33,33 @@ constexpr CommandSpec kCommands[] = {
                "in the folder of safety copies (the newest 20 are kept)"}},
     {.name = "restore",
      .command = C::kRestore,
-     .files = 1,
+     .files = {1, 1},
      .in_line = true,
      .check = &CheckRestoreInput,
      .run = &RestoreCommand,
-     .usage = {"restore FILE.prmz [--yes] [--verify]",
+     .usage = {"restore FILE.prmz [--yes] [--verify] [--areas LIST] [--dry-run]",
                "write saved settings back; without --yes asks to re-plug the\n"
-               "device first (needs a terminal); --verify reads them back"},
-     .other_usage = {"restore FILE.prmz --wait-replug [--settle S] [--verify]",
+               "device first (needs a terminal); --verify reads them back;\n"
+               "--areas writes only the areas listed (2, or 1,3); --dry-run asks\n"
+               "nothing, writes nothing and shows what would change (exit 0\n"
+               "nothing would, 1 something would)"},
+     .other_usage = {"restore FILE.prmz --wait-replug [--settle S] [--verify] [--areas LIST]",
                      "instead of asking, wait until the device is unplugged and plugged\n"
                      "back in, then S seconds more (default 10); no terminal needed;\n"
                      "the wait ends after --connect-timeout (exit 1)"}},
+    {.name = "diff",
+     .command = C::kDiff,
+     .files = {1, 2},
+     .in_line = true,
+     .check = &CheckDiffInput,
+     .run = &DiffCommand,
+     .usage = {"diff A.prmz [B.prmz]",
+               "show what a restore of A would change in the device, or of B in\n"
+               "a device that holds A: each area's differing bytes, old -> new;\n"
+               "nothing is written; exit 0 same, 1 different, 2 trouble"}},
     {.name = "service",
      .command = C::kService,
-     .files = 1,
+     .files = {1, 1},
      .in_line = true,
      .check = &CheckServiceInput,
      .run = &ServiceCommand,
@@ -55,22 +68,23 @@ constexpr CommandSpec kCommands[] = {
                "to be re-plugged, restore the backup and read it back"}},
     {.name = "line",
      .command = C::kLine,
-     .files = 0,
+     .files = {0, 0},
      .in_line = false,
      .check = &CheckLineInput,
      .run = &LineCommand,
      .usage = {"line COMMAND [ARGS] [--count N] [--stop-on-failure] [--journal FILE]\n"
                "     [--output-dir DIR]",
-               "run COMMAND (identify, backup, upload, restore or service) on one\n"
-               "device after another: wait for a device, run it, wait until it\n"
-               "is taken out; until Ctrl-C, N devices, or with --stop-on-failure\n"
-               "the first that failed, ending once that device is taken out too;\n"
-               "a record per device is appended to FILE; backups and safety\n"
-               "copies go to DIR; a restore waits --settle S (default 10) after\n"
-               "the plug-in and asks nothing"}},
+               "run COMMAND (identify, backup, upload, restore, diff or service)\n"
+               "on one device after another: wait for a device, run it, wait\n"
+               "until it is taken out; until Ctrl-C, N devices, or with\n"
+               "--stop-on-failure the first that failed (for diff: differed),\n"
+               "ending once that device is taken out too; a record per device\n"
+               "is appended to FILE; backups and safety copies go to DIR; a\n"
+               "restore waits --settle S (default 10) after the plug-in and asks\n"
+               "nothing"}},
     {.name = "doctor",
      .command = C::kDoctor,
-     .files = 0,
+     .files = {0, 0},
      .in_line = false,
      .check = nullptr,
      .run = &DoctorCommand,
@@ -81,7 +95,7 @@ constexpr CommandSpec kCommands[] = {
                "last 50 records of the journal FILE"}},
     {.name = "info",
      .command = C::kInfo,
-     .files = 1,
+     .files = {1, 1},
      .in_line = false,
      .check = nullptr,
      .run = &InfoCommand,
@@ -90,7 +104,7 @@ constexpr CommandSpec kCommands[] = {
                "and area table"}},
     {.name = "ports",
      .command = C::kPorts,
-     .files = 0,
+     .files = {0, 0},
      .in_line = false,
      .check = nullptr,
      .run = &PortsCommand,

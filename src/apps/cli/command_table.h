@@ -16,12 +16,19 @@ struct CommandUsage {
   std::string_view text;
 };
 
+// How many file names follow a command: from `least` to `most`. A line runs a command on the
+// device it serves, with its fewest files (a diff with the device, not of two files).
+struct FileCount {
+  size_t least = 0;
+  size_t most = 0;
+};
+
 // One command of the command line: its name and files for the parser, its check and run for
 // RunCommand, its lines in the usage text.
 struct CommandSpec {
   std::string_view name;
   Command command;
-  size_t files;        // the file names that follow it
+  FileCount files;     // the file names that follow it
   bool in_line;        // a line can run it on one device after another
   CommandCheck check;  // looks at its input before any port is opened; null: nothing to check
   CommandRun run;

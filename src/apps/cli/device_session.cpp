@@ -53,6 +53,11 @@ void TellResult(const JobResult& job, CommandResult& result) {
     result.written.push_back({"safety_copy", *result.safety_copy});
   }
   if (job.verified) result.verified = *job.verified;
+  if (job.record.firmware) result.firmware_digest = job.record.firmware;
+  if (job.record.settings) result.settings_digest = job.record.settings;
+  // The areas of the backup the job wrote.
+  if (job.settings_file) result.area_digests = job.record.areas;
+  if (job.diff) result.diff = job.diff;
 }
 
 DeviceSession::DeviceSession(Environment& env, const Options& options, const JobPlan& plan,

@@ -92,7 +92,8 @@ using DeviceJob = std::function<JobResult(DeviceSession&, JobContext&)>;
 int RunDeviceJob(const Options& options, Environment& env, const JobPlan& plan,
                  const DeviceJob& job);
 
-// The files a job wrote and what its read-back found, into a command's result.
+// The files a job wrote, what its read-back found, the digests of what went in and came out, and
+// its comparison, into a command's result.
 void TellResult(const JobResult& job, CommandResult& result);
 
 }  // namespace qv::cli

@@ -8,6 +8,8 @@
 #include "apps/cli/json_result.h"
 #include "common/exception.h"
 #include "jobs/file_io.h"
+#include "jobs/job_record.h"
+#include "jobs/settings_file.h"
 
 namespace qv::cli {
 
@@ -21,14 +23,21 @@ int InfoCommand(const Options& options, Environment& env, const JobPlan& plan) {
   result.file = options.file;
   try {
     std::vector<uint8_t> bytes = ReadWholeFile(PathFromText(options.file));
+    // The digests, as a job's record gives them, so that a script can hold the file to the
+    // records of a production line's journal.
+    FileDigest digest = DigestOf(bytes);
     if (kind == FileKind::kFirmware) {
       FirmwareFacts facts = FirmwareFactsOf(std::move(bytes));
       TextOut(env) << DescribeFirmwareFile(facts) << std::flush;
       result.firmware = facts;
+      result.firmware_digest = std::move(digest);
     } else {
-      SettingsFacts facts = SettingsFactsOf(bytes);
+      SettingsFile file = DecodeSettingsFile(bytes);
+      SettingsFacts facts = SettingsFactsOf(file);
       TextOut(env) << DescribeSettingsFile(facts) << std::flush;
       result.settings = std::move(facts);
+      result.settings_digest = std::move(digest);
+      result.area_digests = AreaDigests(file.image);
     }
     return kExitOk;
   } catch (const Exception& e) {

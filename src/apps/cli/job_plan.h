@@ -15,8 +15,9 @@ struct CommandResult;
 // The command's input files as its check read them, before any port was opened: its run takes them
 // from here, so that each file is read and parsed once (a line's once for all its devices).
 struct CheckedInput {
-  std::optional<FirmwareImage> firmware;  // upload, service
-  std::optional<SettingsFile> settings;   // restore
+  std::optional<FirmwareImage> firmware;        // upload, service
+  std::optional<SettingsFile> settings;         // restore; diff: the file A
+  std::optional<SettingsFile> second_settings;  // diff A B: the file B
 };
 
 // What a command is handed for one run on a device: the port and how it is held, where its

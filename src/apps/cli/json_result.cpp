@@ -45,6 +45,83 @@ json Auto(const AutoPick& pick) {
   return nullptr;
 }
 
+// Bytes as hex digits, two a byte, as sha256sum prints a digest: "0aff".
+std::string HexDigits(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0x0f];
+  }
+  return text;
+}
+
+json OptionalNumber(const std::optional<uint16_t>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+const char* OnlyIn(AreaSides sides) {
+  switch (sides) {
+    case AreaSides::kDeviceOnly:
+      return "device";
+    case AreaSides::kFileOnly:
+      return "file";
+    case AreaSides::kBoth:
+      break;
+  }
+  return nullptr;
+}
+
+json DiffArea(const AreaComparison& a) {
+  json runs = json::array();
+  for (const DifferingRun& run : a.runs) {
+    runs.push_back({{"offset", run.offset},
+                    {"old", HexDigits(run.old_bytes)},
+                    {"new", HexDigits(run.new_bytes)}});
+  }
+  const char* only_in = OnlyIn(a.sides);
+  return {{"area", a.area},
+          {"only_in", only_in ? json(only_in) : json(nullptr)},
+          {"file_start", OptionalNumber(a.file_start)},
+          {"device_start", OptionalNumber(a.device_start)},
+          {"length", a.length},
+          {"differing", a.differing},
+          {"runs", std::move(runs)}};
+}
+
+// The comparison: the device (diff A B: the file A) old, the file new.
+json Diff(const SettingsDiff& diff) {
+  json areas = json::array();
+  for (const AreaComparison& a : diff.areas)
+    areas.push_back(DiffArea(a));
+  return {{"same", diff.Same()},
+          {"differing", diff.DifferingBytes()},
+          {"device_version", diff.device_version},
+          {"file_version", diff.file_version},
+          {"device_firmware", diff.device_firmware},
+          {"file_firmware", diff.file_firmware},
+          {"areas", std::move(areas)}};
+}
+
+// A backup's areas by digest, one per FAT entry in order; null for an entry that describes no
+// bytes of the image.
+json AreaDigestList(const std::vector<AreaDigest>& digests) {
+  json list = json::array();
+  for (const AreaDigest& d : digests)
+    list.push_back(d.sha256 ? json(*d.sha256) : json(nullptr));
+  return list;
+}
+
+// What went in or came out, by digest.
+void AddDigests(const CommandResult& r, json& out) {
+  if (r.firmware_digest) {
+    out["firmware_sha256"] = r.firmware_digest->sha256;
+    out["firmware_size"] = r.firmware_digest->size;
+  }
+  if (r.settings_digest) out["settings_sha256"] = r.settings_digest->sha256;
+  if (r.area_digests) out["areas_sha256"] = AreaDigestList(*r.area_digests);
+}
+
 json Stages(const std::vector<CommandResult::Stage>& stages) {
   json list = json::array();
   for (const auto& s : stages) {
@@ -106,6 +183,10 @@ json ResultObject(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
   if (r.file) out["file"] = *r.file;
   if (r.safety_copy) out["safety_copy"] = *r.safety_copy;
   if (r.verified) out["verified"] = *r.verified;
+  if (r.second_file) out["second_file"] = *r.second_file;
+  if (r.only_areas) out["only_areas"] = *r.only_areas;
+  AddDigests(r, out);
+  if (r.diff) out["diff"] = Diff(*r.diff);
   if (r.stages) out["stages"] = Stages(*r.stages);
   if (r.stopped_at) out["stopped_at"] = *r.stopped_at;
   if (r.finish) out["finish"] = *r.finish;

@@ -8,6 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/cli/file_info.h"
+#include "jobs/area_list.h"
+#include "jobs/job_record.h"
+#include "jobs/settings_diff.h"
+#include "shell/ports_listing.h"
 #include "link/device_commands.h"
 #include "link/link_observer.h"
 #include "shell/ports_listing.h"
@@ -31,6 +35,16 @@ struct CommandResult {
   std::optional<PortsReport> ports;
   std::optional<std::string> safety_copy;  // upload: the copy of the settings made before it
   std::optional<bool> verified;            // restore --verify, service: the read-back's verdict
+  std::optional<std::string> second_file;  // diff A B: the file B
+  std::optional<AreaList> only_areas;      // restore --areas: the areas it was limited to
+  // What went in or came out, by digest: the firmware file (upload, service, info of a .rom),
+  // the settings file (backup and service: the one written; restore: the one read; info of a
+  // .prmz) and a backup's areas (backup, service, info of a .prmz).
+  std::optional<FileDigest> firmware_digest;
+  std::optional<FileDigest> settings_digest;
+  std::optional<std::vector<AreaDigest>> area_digests;
+  // diff, restore --dry-run: the comparison, the device (or the file A) old, the file new.
+  std::optional<SettingsDiff> diff;
   // service: one result per stage that ran, the stage it stopped at, and the command line that
   // finishes the work by hand from there.
   struct Stage {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <variant>
 
+#include "jobs/area_list.h"
 #include "platform/port_name.h"
 
 namespace qv::cli {
@@ -100,6 +101,13 @@ Parsed<uint32_t> DeviceCount(std::string_view text) {
   return Refused{"takes a number of devices (1 or more), not " + Quoted(text)};
 }
 
+// A list of areas as the restore takes it; its refusal is the jobs' own text.
+Parsed<AreaList> Areas(std::string_view text) {
+  AreaListParse list = ParseAreaList(text);
+  if (!list.refusal.empty()) return Refused{"refused: " + list.refusal};
+  return std::move(list.areas);
+}
+
 // Parses the value with kParse into the field kField.
 template <auto kParse, auto kField>
 std::string Store(Options& options, std::string_view text) {
@@ -185,6 +193,15 @@ constexpr OptionSpec kOptions[] = {
      .fill = &SetFlag<&Options::no_safety_copy>,
      .commands = Of(C::kUpload)},
     {.name = "--verify", .fill = &SetFlag<&Options::verify>, .commands = Of(C::kRestore)},
+    {.name = "--areas",
+     .value = "LIST",
+     .fill = &Store<&Areas, &Options::areas>,
+     .commands = Of(C::kRestore)},
+    {.name = "--dry-run",
+     .fill = &SetFlag<&Options::dry_run>,
+     .commands = Of(C::kRestore),
+     .not_in_line = "has no place in a line: to compare each device with the file, run line "
+                    "diff FILE"},
     {.name = "--count",
      .value = "N",
      .fill = &Store<&DeviceCount, &Options::count>,

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "jobs/area_list.h"
+
 namespace qv::cli {
 
 // The program's exit status, a promise to the scripts that call it.
@@ -12,6 +14,13 @@ enum ExitCode : int {
   kExitFailed = 1,       // the job failed: device, link, versions, file input or output
   kExitUsage = 2,        // a bad command line, or an input file refused before anything was sent
   kExitCancelled = 130,  // Ctrl-C
+};
+
+// diff answers as diff does: its 1 and 2 say the verdict and the trouble, not a failed job.
+enum DiffExitCode : int {
+  kExitSame = 0,
+  kExitDifferent = 1,  // something a restore would write differs
+  kExitTrouble = 2,    // no verdict: a file refused, the device not found or not answering
 };
 
 // How the device's port is found.
@@ -31,6 +40,7 @@ enum class Command {
   kService,
   kLine,
   kDoctor,
+  kDiff,
 };
 
 struct Options {
@@ -41,12 +51,15 @@ struct Options {
   int64_t connect_timeout_ms = 30000;
 
   Command command = Command::kIdentify;
-  std::string file;         // upload, restore, info, service: the file named
+  std::string file;         // upload, restore, info, service, diff: the (first) file named
+  std::string second_file;  // diff A B: the file B; empty: A is compared with the device
   std::string output;       // backup and service --output: the backup's file; empty: by the naming
                             // rule
   bool assume_yes = false;  // restore --yes
   bool no_safety_copy = false;  // upload --no-safety-copy
   bool verify = false;          // restore --verify
+  AreaList areas;               // restore --areas: only these areas; empty: every area
+  bool dry_run = false;         // restore --dry-run: compare, write nothing
 
   std::string trace_file;  // --trace: the wire trace's file; empty: no trace
   bool json = false;       // --json: one JSON object on stdout at the end

@@ -48,12 +48,13 @@ const char* OutcomeName(JobOutcome outcome) {
   return "";
 }
 
-// What the cycle did: a result per stage, and, as a job's result says them, the backup it wrote
-// and the read-back's verdict.
+// What the cycle did: a result per stage, and, as a job's result says them, the backup it wrote,
+// the read-back's verdict and the digests of the backup and the firmware.
 void TellServiceResult(const ServiceResult& service, CommandResult& result) {
   std::vector<CommandResult::Stage> stages;
   JobResult job;
   job.settings_file = service.backup;
+  job.record = service.record;
   for (const ServiceStageResult& s : service.stages) {
     std::optional<std::string> message;
     if (!s.message.empty()) message = s.message;
