@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/cli/option_table.h"
+
 namespace qv::cli {
 namespace {
 
@@ -371,6 +373,17 @@ TEST(ParseCommandLine, HelpAndVersionAreAnsweredAtOnce) {
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"upload", "-h"})));
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"--help", "--port", "100"})));
   EXPECT_TRUE(std::holds_alternative<ShowVersion>(ParseCommandLine({"--version"})));
+}
+
+// Every row of the option table fills a field or answers at once (--help, --version), and the
+// program's own options have help text for the usage text while a command's are described with
+// its command.
+TEST(OptionTable, EveryRowFillsOrAnswersAndHasHelpExactlyWhenItIsTheProgramsOwn) {
+  for (const OptionSpec& o : OptionTable()) {
+    SCOPED_TRACE(o.name);
+    EXPECT_NE(o.fill != nullptr, o.answer != OptionAnswer::kNone);
+    EXPECT_NE(o.IsGlobal(), o.help.empty());
+  }
 }
 
 }  // namespace

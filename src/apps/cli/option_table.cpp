@@ -223,11 +223,6 @@ constexpr OptionSpec kOptions[] = {
      .commands = Of(C::kDoctor)},
 };
 
-// Every row fills a field or answers at once; the program's own options are listed with their
-// help in the usage text, a command's options with its command's usage.
-static_assert(std::ranges::all_of(kOptions, [](const OptionSpec& o) {
-  return (o.fill != nullptr) != (o.answer != OptionAnswer::kNone) && o.IsGlobal() != o.help.empty();
-}));
 
 }  // namespace
 
