@@ -8,9 +8,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 echo "== Linux build and tests"
+started=$SECONDS
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+echo "== Linux build and tests took $((SECONDS - started)) s"
 
 if [ "${QV_QUICK:-0}" = "1" ]; then
   exit 0
@@ -19,5 +21,7 @@ fi
 for stage in scripts/test-*.sh; do
   [ -e "$stage" ] || continue
   echo "== $(basename "$stage")"
+  started=$SECONDS
   bash "$stage"
+  echo "== $(basename "$stage") took $((SECONDS - started)) s"
 done
