@@ -17,6 +17,8 @@ fail() {
 cli=$(readlink -f "$1")
 testbed=$(readlink -f "$2")
 command -v umockdev-run >/dev/null || fail "umockdev-run is missing"
+# umockdev's library is loaded before everything else; a sanitizer build lets it come first.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
