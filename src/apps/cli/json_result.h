@@ -43,6 +43,9 @@ struct CommandResult {
   std::optional<std::string> finish;
   std::optional<std::string> message;  // the last of the system's own texts shown
   std::optional<std::string> problem;  // the CLI's own line about a failure, without its prefix
+  // The CLI's own line about something to heed in a command that went on (a device pulled before
+  // its own time after an upload was up), without its prefix.
+  std::optional<std::string> warning;
   // line: the fields of its run (its summary and its devices' records), written as they are.
   std::optional<nlohmann::ordered_json> line;
   // The files the job wrote, in order. Not a field of --json (file and safety_copy name them
