@@ -22,7 +22,7 @@ struct TOpenDialogSpec {
 };
 
 // The main window as a toolkit draws it. The presenter TMainForm drives it; the view calls the
-// presenter's handlers (FormShow, FormClose, bRS232Click, cbAutoClick, the three job buttons).
+// presenter's handlers (FormShow, FormClose, bRS232Click, cbAutoClick, the job buttons).
 // The message functions (ShowError "Error", ShowInfo "Information", AskYesNo "Confirm") are the
 // view's standard message boxes, centred on the screen.
 class TMainFormView : public Messages, public TFormPlacement {
@@ -31,7 +31,7 @@ class TMainFormView : public Messages, public TFormPlacement {
   // cbAuto's tick; setting it from here does not call cbAutoClick back.
   virtual void SetAutoChecked(bool checked) = 0;
   virtual void SetRS232Enabled(bool enabled) = 0;
-  // bGetParams, bLoadProg and bSetParams together: disabled while a job runs.
+  // bGetParams, bLoadProg, bSetParams and bService together: disabled while a job runs.
   virtual void SetJobButtonsEnabled(bool enabled) = 0;
   // The hidden Memo: the instance list of the last device search.
   virtual void SetMemoLines(const std::vector<std::string>& lines) = 0;

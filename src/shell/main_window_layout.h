@@ -13,9 +13,10 @@ namespace qv {
 inline constexpr int kMainFormClientWidth = 810;
 inline constexpr int kMainFormClientHeight = 249;
 
-// The thirteen controls in the order in which the window declares them (frames before the
-// controls they hold). The buttons, the check box and the frames use the bold style.
-inline constexpr std::array<ControlLayout, 13> kMainFormLayout{{
+// The controls in the order in which the window declares them (frames before the controls they
+// hold), ours in the free space under step 1 after the established ones. The buttons, the check
+// box and the frames use the bold style.
+inline constexpr std::array<ControlLayout, 14> kMainFormLayout{{
     {"cbAuto", ControlKind::kCheckBox, "", {8, 8, 265, 17}, "Искать МК автоматически", true, false},
     // The С, О and М of "СОМ" are Cyrillic letters, as the button has always read.
     {"bRS232", ControlKind::kPushButton, "", {8, 32, 393, 25}, "Выбрать СОМ-порт", true, true},
@@ -63,6 +64,14 @@ inline constexpr std::array<ControlLayout, 13> kMainFormLayout{{
      "GroupBox4",
      {8, 40, 377, 25},
      "Записать настройки в МК",
+     true,
+     true},
+    // The whole service: step 1, step 2, the re-plug and step 3, read back.
+    {"bService",
+     ControlKind::kPushButton,
+     "",
+     {8, 208, 393, 25},
+     "Обновить прошивку с сохранением настроек",
      true,
      true},
     // The work list of the device search.

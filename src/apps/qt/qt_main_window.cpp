@@ -72,12 +72,14 @@ QtMainWindow::QtMainWindow()
   bGetParams = findChild<QPushButton*>("bGetParams");
   bLoadProg = findChild<QPushButton*>("bLoadProg");
   bSetParams = findChild<QPushButton*>("bSetParams");
+  bService = findChild<QPushButton*>("bService");
   Memo = findChild<QPlainTextEdit*>("Memo");
 
   connect(bRS232, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bRS232Click); });
   connect(bGetParams, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bGetParamsClick); });
   connect(bLoadProg, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bLoadProgClick); });
   connect(bSetParams, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bSetParamsClick); });
+  connect(bService, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bServiceClick); });
   connect(cbAuto, &QCheckBox::clicked, this, [this](bool checked) {
     if (form_) form_->Run([&] { form_->cbAutoClick(checked); });
   });
@@ -158,7 +160,7 @@ void QtMainWindow::SetRS232Enabled(bool enabled) {
 }
 
 void QtMainWindow::SetJobButtonsEnabled(bool enabled) {
-  for (QPushButton* button : {bGetParams, bLoadProg, bSetParams})
+  for (QPushButton* button : {bGetParams, bLoadProg, bSetParams, bService})
     button->setEnabled(enabled);
 }
 

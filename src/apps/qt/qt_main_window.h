@@ -76,6 +76,7 @@ class QtMainWindow final : public QWidget, public TMainFormView {
   QPushButton* bGetParams;
   QPushButton* bLoadProg;
   QPushButton* bSetParams;
+  QPushButton* bService;
   QPlainTextEdit* Memo;
 };
 

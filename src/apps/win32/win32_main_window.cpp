@@ -74,6 +74,7 @@ void Win32MainWindow::CreateControls() {
   bGetParams = Control("bGetParams");
   bLoadProg = Control("bLoadProg");
   bSetParams = Control("bSetParams");
+  bService = Control("bService");
   Memo = Control("Memo");
 }
 
@@ -188,6 +189,8 @@ void Win32MainWindow::OnCommand(int id) {
     form_->Run([this] { form_->bLoadProgClick(); });
   } else if (id == IdOf("bSetParams")) {
     form_->Run([this] { form_->bSetParamsClick(); });
+  } else if (id == IdOf("bService")) {
+    form_->Run([this] { form_->bServiceClick(); });
   }
 }
 
@@ -219,7 +222,7 @@ void Win32MainWindow::SetRS232Enabled(bool enabled) {
 }
 
 void Win32MainWindow::SetJobButtonsEnabled(bool enabled) {
-  for (HWND button : {bGetParams, bLoadProg, bSetParams})
+  for (HWND button : {bGetParams, bLoadProg, bSetParams, bService})
     ::EnableWindow(button, enabled);
   // A job ends: the window came back while every button was disabled and kept the keyboard
   // itself; it goes to the button that started the job.
