@@ -40,7 +40,12 @@ service_box() {  # shot caption text-start
   text=$(probe text "$2")
   [[ $text == "$3"* ]] || fail "the \"$2\" box says \"$text\", not \"$3...\""
   xdotool key Return
-  expect_gone "$2" 30000
+  # Gone, or followed by another box of the same caption.
+  for _ in $(seq 120); do
+    [ "$(probe text "$2" 2>/dev/null)" = "$text" ] || return 0
+    sleep 0.25
+  done
+  fail "the \"$2\" box \"$text\" stays open"
 }
 
 # The simulator's settings memory as it starts, with settings of this device's own: the factory
@@ -63,7 +68,7 @@ service_start() {  # folder rom
   cp "$gui" "$1/quorvane.exe"
   printf ' \r\n[RS232]\r\nPort=5\r\n' >"$1/quorvane.ini"
   ln -sfn "$work/devsim" "$dosdevices/com5"
-  (cd "$1" && exec wine quorvane.exe >>"$work/app.log" 2>&1) &
+  (cd "$1" && LANG=ru_RU.UTF-8 exec wine quorvane.exe >>"$work/app.log" 2>&1) &
   app_pid=$!
   pids+=($app_pid)
   expect_window "$service_caption" 60000 "quorvane.exe opened no window at $dpi dpi"
@@ -165,7 +170,7 @@ service_step3_miswrite() {  # folder
   backup=$(ls "$1"/*.prmz | head -1)
   start_devsim --log --settings "$work/own.img" --fault miswrite:at=3
   ln -sfn "$work/devsim" "$dosdevices/com5"
-  (cd "$1" && exec wine quorvane.exe >>"$work/app.log" 2>&1) &
+  (cd "$1" && LANG=ru_RU.UTF-8 exec wine quorvane.exe >>"$work/app.log" 2>&1) &
   app_pid=$!
   pids+=($app_pid)
   expect_window "$service_caption" 60000 "quorvane.exe opened no window"

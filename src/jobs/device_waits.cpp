@@ -121,7 +121,7 @@ std::string SettleStageText(int64_t settle_ms) {
 }
 
 std::string ResetStageText(int64_t seconds_left) {
-  return texts::kResetWait + std::to_string(seconds_left) + texts::kReplugBackEnd;
+  return texts::kResetWait + std::to_string(seconds_left) + texts::kResetWaitEnd;
 }
 
 }  // namespace qv

@@ -91,7 +91,8 @@ WaitOutcome WaitForReplug(DeviceWatch& watch, int64_t limit_ms, int64_t settle_m
 // The settle stage's text: "МК подключён. Ожидание 10 с..." (1.5 s as "1.5").
 std::string SettleStageText(int64_t settle_ms);
 
-// The countdown's text after an upload: "Производится сброс настроек МК. Подождите 10 с...".
+// The countdown's text after an upload: "Производится сброс настроек МК. Подождите 10 с..." (the
+// spaces around the number no-break ones).
 std::string ResetStageText(int64_t seconds_left);
 
 // The device's own time after an upload: the upload's closing text tells the user to unplug the

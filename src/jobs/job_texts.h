@@ -60,8 +60,9 @@ inline constexpr const char* kReplugTimedOut =
     "МК не был переподключён за отведённое время. Настройки не записаны.";
 
 // The device's own time after an upload, counted down before the re-plug: followed by the seconds
-// left and kReplugBackEnd.
-inline constexpr const char* kResetWait = "Производится сброс настроек МК. Подождите ";
+// left and kResetWaitEnd. No-break spaces keep "Подождите 10 с..." on one line in the dialog.
+inline constexpr const char* kResetWait = "Производится сброс настроек МК. Подождите\u00A0";
+inline constexpr const char* kResetWaitEnd = "\u00A0с...";
 // The device was pulled before that time was up: the seconds it stayed, then kEarlyPullEnd.
 inline constexpr const char* kEarlyPull = "МК был отключён через ";
 inline constexpr const char* kEarlyPullEnd =

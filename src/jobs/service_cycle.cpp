@@ -23,14 +23,18 @@ class WaitGauge {
  public:
   explicit WaitGauge(ProgressDialog& dialog) : dialog_(dialog) {}
   void operator()(std::optional<int> percent) {
-    if (percent == shown_) return;
+    if (told_ && percent == shown_) return;
     if (percent) dialog_.SetGauge(*percent);
-    if (percent.has_value() != shown_.has_value()) dialog_.ShowGauge(percent.has_value());
+    if (!told_ || percent.has_value() != shown_.has_value()) {
+      dialog_.ShowGauge(percent.has_value());
+    }
+    told_ = true;
     shown_ = percent;
   }
 
  private:
   ProgressDialog& dialog_;
+  bool told_ = false;  // the gauge as the job before the waits left it, until first told
   std::optional<int> shown_;
 };
 
