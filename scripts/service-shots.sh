@@ -159,7 +159,7 @@ for dpi in 96 144; do
     "ends with the box; the stages are in build/shots/service-$dpi-*.png"
 done
 if [ "${QV_UPDATE_DOCS:-0}" = 1 ]; then
-  for name in main-window countdown unplug done esc-box; do
+  for name in countdown unplug done esc-box; do
     cp "$shots/service-96-$name.png" "docs/service-$name.png"
   done
 fi
