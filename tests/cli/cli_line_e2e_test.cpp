@@ -110,10 +110,9 @@ class LineEndToEnd : public CliEndToEnd {
     std::ifstream in(dir_ / (name + ".err"));
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  // The operator at a fixture: once the line has shown device k's result (or, in a hurry, once
-  // it counts down the device's own time after an upload), takes it out, and once the line waits
-  // for the next, plugs the next unit in; until `devices` have had their turn (the last one taken
-  // out too) or the line has ended.
+  // The operator at a fixture: once the line has shown device k's result (or, in a hurry, its
+  // countdown after an upload), takes it out, and once the line waits for the next, plugs the
+  // next unit in; until `devices` have had their turn (the last one too) or the line has ended.
   void Operate(const std::string& name, test::BackgroundProcess& sim, int devices) {
     test::BackgroundProcess& line = lines_[name];
     const std::string countdown = ResetStageText(10);
@@ -216,8 +215,7 @@ TEST_F(LineEndToEnd, AFailedUnitIsCountedAndTheLineGoesOnUnlessToldToStop) {
       const bool third = i == 2;
       EXPECT_EQ(r["ok"], !third);
       EXPECT_EQ(r["message"], third ? texts::kAddressError1 : texts::kUploadDone);
-      // Taken out during the device's own time after its upload: named with a warning.
-      EXPECT_EQ(r.contains("warning"), !third);
+      EXPECT_EQ(r.contains("warning"), !third) << "taken out during the device's own time";
       ASSERT_EQ(r["files"].size(), 1u);
       EXPECT_EQ(r["files"][0]["kind"], "safety_copy") << "every device's copy is kept";
       EXPECT_TRUE(fs::exists(dir_ / std::string(r["files"][0]["path"])));

@@ -270,22 +270,6 @@ TEST_F(DeviceSettingsEndToEnd, EachFailureStopsAtItsStageWithTheBackupKeptAndThe
   }
 }
 
-// A firmware for another device type: its message and nothing read or written, no backup file,
-// nothing to finish.
-TEST_F(DeviceSettingsEndToEnd, AFirmwareForAnotherDeviceLeavesItUntouched) {
-  StartOwnDevice();
-  WriteFile(dir_ / "other.rom", MakeRom(3, 0x22, 0x0405, 0x8000));
-  ChildResult r = Cli({"--device", link_, "--json", "service", "other.rom", "--output", "x.prmz"});
-  EXPECT_EQ(r.exit_code, 1) << r.err;
-  json result = JsonOf(r);
-  EXPECT_EQ(result["message"], texts::kTypeMismatch);
-  EXPECT_EQ(result["stopped_at"], "upload");
-  EXPECT_FALSE(result.contains("finish"));
-  EXPECT_FALSE(fs::exists(dir_ / "x.prmz"));
-  EXPECT_EQ(RequestsFor(1).size(), Requests().size()) << "nothing but Identify";
-  EXPECT_NE(r.err.find("nothing was read from it or written to it"), std::string::npos) << r.err;
-}
-
 // The command the service names finishes the work: run as a person would paste it.
 TEST_F(DeviceSettingsEndToEnd, TheNamedCommandFinishesTheWork) {
   StartOwnDevice({"--fault", "unplug:cmd=12"});

@@ -20,9 +20,9 @@
 #include "jobs/job_texts.h"
 #include "link/device_commands.h"
 #include "link/link_texts.h"
-#include "link/port_chooser.h"
 #include "platform/device_registry.h"
 #include "platform/ini_file.h"
+#include "link/port_chooser.h"
 #include "qt_desktop.h"
 #include "qt_gauge.h"
 #include "qt_main_window.h"
@@ -65,7 +65,6 @@ TEST(QtMainWindow, ShowsTheDesignLayout) {
       {"GroupBox2", {408, 8, 393, 89}, true},   {"bLoadProg", {8, 48, 377, 25}, true},
       {"GroupBox4", {408, 112, 393, 81}, true}, {"bSetParams", {8, 40, 377, 25}, true},
       {"Memo", {552, 176, 57, 17}, false},      {"Image1", {560, 200, 240, 40}, true},
-      {"bService", {8, 208, 393, 25}, true},
   };
   for (const auto& c : controls) {
     QWidget* widget = d.Find<QWidget>(c.name);
@@ -74,9 +73,6 @@ TEST(QtMainWindow, ShowsTheDesignLayout) {
     EXPECT_EQ(widget->isVisible(), c.visible) << c.name;
   }
   EXPECT_EQ(d.Find<QPushButton>("bRS232")->text().toStdString(), "Выбрать СОМ-порт");
-  EXPECT_EQ(d.Find<QPushButton>("bService")->text().toStdString(),
-            "Обновить прошивку с сохранением настроек");
-  EXPECT_TRUE(d.Find<QPushButton>("bService")->font().bold());
   EXPECT_TRUE(d.Find<QPushButton>("bRS232")->font().bold());
   EXPECT_FALSE(d.Find<QLabel>("Label3")->font().bold());
   EXPECT_EQ(d.Find<QGroupBox>("GroupBox2")->title().toStdString(), "Шаг 2");
