@@ -4,11 +4,11 @@
 # in every alphabet under an English and a Russian system locale, the registry search with keys
 # added by `wine reg`, the desktop program driven from its buttons like a person
 # (scripts/wine-desktop.sh), the windows at three display scalings and what the executables carry
-# (scripts/wine-scaling.sh). The device link's own cases (a write the device never takes, the
+# (scripts/wine-scaling.sh), the service button through a device's re-plug (scripts/wine-service.sh). The device link's own cases (a write the device never takes, the
 # system's own USB serial driver in the registry, a port above COM32) are in scripts/wine-link.sh.
 #   scripts/test-wine.sh                 everything
 #   scripts/test-wine.sh PART...         only these parts: units, cli, paths, registry, desktop,
-#                                        doctor, scaling, executables
+#                                        doctor, scaling, service, executables
 #   QV_WINE_BENCH=1 scripts/test-wine.sh also measures one exchange against a bare Win32 loop
 #                                        and times a paced 64 KiB upload through the CLI
 #   QV_UPDATE_DOCS=1 scripts/test-wine.sh also replaces docs/quorvane-wine.png and the pictures
@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(units cli paths registry desktop doctor scaling executables)
+[ ${#parts[@]} -gt 0 ] || parts=(units cli paths registry desktop doctor scaling service executables)
 # Whether this run has the part.
 part() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
@@ -326,7 +326,7 @@ if part doctor; then
   doctor_cases
 fi
 
-if part scaling || part executables; then
+if part scaling || part service || part executables; then
   # shellcheck source=scripts/wine-desktop.sh
   source "$root/scripts/wine-desktop.sh"
   # shellcheck source=scripts/wine-scaling.sh
@@ -335,6 +335,13 @@ fi
 if part scaling; then
   step "the windows at 96, 144 and 192 dpi, used from the keyboard"
   scaling_cases
+fi
+if part service; then
+  step "the service button at 96 and 144 dpi: a device through the upload's reset, Esc, a byte" \
+    "stored wrong, a firmware for another type, step 3 read back"
+  # shellcheck source=scripts/wine-service.sh
+  source "$root/scripts/wine-service.sh"
+  service_cases
 fi
 if part executables; then
   step "the executables: their icon, and no library from their own folder"

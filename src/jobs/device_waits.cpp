@@ -1,25 +1,53 @@
 #include "jobs/device_waits.h"
 
+#include <algorithm>
+
 #include "jobs/date_time_text.h"
 #include "jobs/job_texts.h"
 
 namespace qv {
+namespace {
+
+// How far a timed wait has come, in whole tenths: a 10 s wait's gauge moves once a second.
+int TenthsPercent(int64_t passed_ms, int64_t total_ms) {
+  if (total_ms <= 0 || passed_ms >= total_ms) return 100;
+  return static_cast<int>(passed_ms * 10 / total_ms) * 10;
+}
+
+}  // namespace
 
 DeviceWatch::DeviceWatch(Look look, platform::Clock& clock, std::function<bool()> cancelled,
                          StageSink stage, int64_t poll_ms)
     : look_(std::move(look)),
-      clock_(clock),
+      clock_(&clock),
       cancelled_(std::move(cancelled)),
       stage_(std::move(stage)),
       poll_ms_(poll_ms) {}
 
-bool DeviceWatch::Pause(int64_t ms) {
-  return platform::SleepUnless(clock_, ms, kSliceMs, [this] { return Cancelled(); });
+DeviceWatch DeviceWatch::Through(StageSink stage, GaugeSink gauge,
+                                 std::function<bool()> stop_too) const {
+  DeviceWatch watch = *this;
+  watch.stage_ = std::move(stage);
+  watch.gauge_ = std::move(gauge);
+  watch.cancelled_ = [first = cancelled_, also = std::move(stop_too)] {
+    return (first && first()) || (also && also());
+  };
+  return watch;
+}
+
+bool DeviceWatch::Pause(int64_t ms, bool timed) {
+  if (!timed) return platform::SleepUnless(*clock_, ms, kSliceMs, [this] { return Cancelled(); });
+  const int64_t start = clock_->NowMs();
+  return platform::SleepUnless(*clock_, ms, kSliceMs, [&] {
+    Gauge(TenthsPercent(clock_->NowMs() - start, ms));
+    return Cancelled();
+  });
 }
 
 WaitOutcome DeviceWatch::Until(bool answers, const std::string& stage,
                                const std::optional<platform::Deadline>& limit, bool pause_first) {
   stage_(stage);
+  Gauge(std::nullopt);
   if (pause_first && !Pause(poll_ms_)) return WaitOutcome::kCancelled;
   for (;;) {
     if (Cancelled()) return WaitOutcome::kCancelled;
@@ -44,7 +72,37 @@ WaitOutcome DeviceWatch::UntilBack(const std::string& stage,
 
 WaitOutcome DeviceWatch::Settle(const std::string& stage, int64_t ms) {
   stage_(stage);
-  return Pause(ms) ? WaitOutcome::kDone : WaitOutcome::kCancelled;
+  Gauge(0);
+  bool settled = Pause(ms, /*timed=*/true);
+  if (settled) Gauge(100);
+  return settled ? WaitOutcome::kDone : WaitOutcome::kCancelled;
+}
+
+WaitOutcome DeviceWatch::Countdown(int64_t ms, const Presence& present,
+                                   std::optional<int64_t>& gone_after_ms) {
+  gone_after_ms.reset();
+  const int64_t start = clock_->NowMs();
+  int64_t shown = -1;
+  int64_t next_look = start;
+  for (;;) {
+    const int64_t passed = clock_->NowMs() - start;
+    if (passed >= ms) break;
+    // The seconds left, rounded up: "10" for the whole first second, "1" for the last.
+    const int64_t left = (ms - passed + 999) / 1000;
+    if (left != shown) stage_(ResetStageText(shown = left));
+    Gauge(TenthsPercent(passed, ms));
+    if (start + passed >= next_look) {
+      if (!present()) {
+        gone_after_ms = passed;
+        return WaitOutcome::kDone;
+      }
+      next_look += kPresencePollMs;
+    }
+    if (Cancelled()) return WaitOutcome::kCancelled;
+    clock_->SleepMs(std::min(kSliceMs, ms - passed));
+  }
+  Gauge(100);
+  return Cancelled() ? WaitOutcome::kCancelled : WaitOutcome::kDone;
 }
 
 WaitOutcome WaitForReplug(DeviceWatch& watch, int64_t limit_ms, int64_t settle_ms) {
@@ -60,6 +118,10 @@ WaitOutcome WaitForReplug(DeviceWatch& watch, int64_t limit_ms, int64_t settle_m
 
 std::string SettleStageText(int64_t settle_ms) {
   return texts::kReplugBack + SecondsText(settle_ms) + texts::kReplugBackEnd;
+}
+
+std::string ResetStageText(int64_t seconds_left) {
+  return texts::kResetWait + std::to_string(seconds_left) + texts::kResetWaitEnd;
 }
 
 }  // namespace qv

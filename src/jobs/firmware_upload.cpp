@@ -120,6 +120,10 @@ std::optional<JobOutcome> MakeSafetyCopy(JobContext& ctx, ConnectedDevice& devic
 
 }  // namespace
 
+bool FirmwareFitsDevice(const device::Identity& identity, const FirmwareImage& image) {
+  return identity.type == image.McuType && identity.version == image.ImageVersion;
+}
+
 const char* PageStatusFailure(const device::PageStatus& status) {
   using namespace device::page_status;
   if (status.flags & kLowSupply) return texts::kLowSupply;
@@ -144,7 +148,7 @@ JobResult RunUpload(JobContext& ctx, ConnectedDevice& device, const FirmwareImag
   result.record.firmware = DigestOf(image.bytes);
   ProgressDialog& progress = device.progress;
   progress.SetLabel(texts::kIdentifying);
-  if (device.identity.type != image.McuType || device.identity.version != image.ImageVersion) {
+  if (!FirmwareFitsDevice(device.identity, image)) {
     ctx.ui->ShowError(texts::kTypeMismatch);
     result.outcome = JobOutcome::kFailed;
     return result;

@@ -35,6 +35,10 @@ JobResult UploadFirmware(JobContext& ctx, const UploadOptions& options = {});
 JobResult RunUpload(JobContext& ctx, ConnectedDevice& device, const FirmwareImage& image,
                     const UploadOptions& options);
 
+// Whether the image's trailer names the device's type and version, as it must before anything is
+// written; else the upload ends with texts::kTypeMismatch.
+bool FirmwareFitsDevice(const device::Identity& identity, const FirmwareImage& image);
+
 // The failure text of a ProgramPage status, tested in the device's order (supply, erase, code 1
 // to 4); null when the page was programmed.
 const char* PageStatusFailure(const device::PageStatus& status);

@@ -59,6 +59,29 @@ inline constexpr const char* kReplugBackEnd = " с...";
 inline constexpr const char* kReplugTimedOut =
     "МК не был переподключён за отведённое время. Настройки не записаны.";
 
+// The device's own time after an upload, counted down before the re-plug: followed by the seconds
+// left and kResetWaitEnd. No-break spaces keep "Подождите 10 с..." on one line in the dialog.
+inline constexpr const char* kResetWait = "Производится сброс настроек МК. Подождите\u00A0";
+inline constexpr const char* kResetWaitEnd = "\u00A0с...";
+// The device was pulled before that time was up: the seconds it stayed, then kEarlyPullEnd.
+inline constexpr const char* kEarlyPull = "МК был отключён через ";
+inline constexpr const char* kEarlyPullEnd =
+    " с после загрузки прошивки, раньше, чем закончился сброс его настроек: сброс мог не "
+    "завершиться.";
+
+// How the service cycle ends: done (followed by the backup's name), or stopped before the upload
+// began, or stopped from the upload on (the backup's name between kServiceSettingsKept and
+// kServiceSettingsKeptEnd).
+inline constexpr const char* kServiceDone =
+    "Прошивка загружена. Настройки восстановлены и проверены. Копия настроек: ";
+inline constexpr const char* kServiceDoneUnverified =
+    "Прошивка загружена. Настройки восстановлены. Копия настроек: ";
+inline constexpr const char* kServiceNothingChanged =
+    "Прошивка не загружена. Настройки МК не изменены.";
+inline constexpr const char* kServiceSettingsKept = "Настройки МК сохранены в файле ";
+inline constexpr const char* kServiceSettingsKeptEnd =
+    ". Когда МК будет подключён, запишите их шагом 3 (\"Записать настройки в МК\").";
+
 // A production line's waits between its devices (the CLI's line): for the next device, and for
 // the device just served to be taken out, done or not.
 inline constexpr const char* kLineConnect = "Подключите МК к USB...";

@@ -3,11 +3,13 @@
 #include <utility>
 
 #include "common/exception.h"
+#include "jobs/date_time_text.h"
 #include "jobs/device_door.h"
 #include "jobs/file_io.h"
 #include "jobs/firmware_upload.h"
+#include "jobs/input_refused.h"
 #include "jobs/job_texts.h"
-#include "jobs/job_ui.h"
+#include "jobs/service_ui.h"
 #include "jobs/settings_backup.h"
 #include "jobs/settings_file.h"
 #include "jobs/settings_restore.h"
@@ -15,43 +17,31 @@
 namespace qv {
 namespace {
 
-// The front end's user interface, passed on unchanged, remembering the last message shown so
-// that each stage's result carries its own.
-class MessageKeepingUI final : public JobUI {
+// The gauge of the cycle's dialog as the waits move it: shown with a percentage, hidden for a
+// wait without a known end; the dialog is only told of a change.
+class WaitGauge {
  public:
-  explicit MessageKeepingUI(JobUI& inner) : inner_(inner) {}
-
-  void ShowError(const std::string& text) override {
-    last_ = text;
-    inner_.ShowError(text);
+  explicit WaitGauge(ProgressDialog& dialog) : dialog_(dialog) {}
+  void operator()(std::optional<int> percent) {
+    if (told_ && percent == shown_) return;
+    if (percent) dialog_.SetGauge(*percent);
+    if (!told_ || percent.has_value() != shown_.has_value()) {
+      dialog_.ShowGauge(percent.has_value());
+    }
+    told_ = true;
+    shown_ = percent;
   }
-  void ShowInfo(const std::string& text) override {
-    last_ = text;
-    inner_.ShowInfo(text);
-  }
-  int AskYesNo(const std::string& text) override { return inner_.AskYesNo(text); }
-  std::unique_ptr<ProgressDialog> CreateProgress() override { return inner_.CreateProgress(); }
-  std::optional<std::filesystem::path> ChooseFirmwareFile() override {
-    return inner_.ChooseFirmwareFile();
-  }
-  std::optional<std::filesystem::path> ChooseSettingsFile() override {
-    return inner_.ChooseSettingsFile();
-  }
-  void ProcessMessages() override { inner_.ProcessMessages(); }
-  void EnterPhase(JobPhase phase) override { inner_.EnterPhase(phase); }
-
-  // The last message since the last call, and forgets it.
-  std::string TakeLast() { return std::exchange(last_, {}); }
 
  private:
-  JobUI& inner_;
-  std::string last_;
+  ProgressDialog& dialog_;
+  bool told_ = false;  // the gauge as the job before the waits left it, until first told
+  std::optional<int> shown_;
 };
 
 class ServiceRun {
  public:
   // The jobs run on the front end's context with the cycle's own user interface.
-  ServiceRun(const JobContext& ctx, MessageKeepingUI& ui, const ServiceRequest& request,
+  ServiceRun(const JobContext& ctx, ServiceUI& ui, const ServiceRequest& request,
              ServiceResult& result)
       : ctx_(ctx), ui_(ui), request_(request), result_(result) {
     ctx_.ui = &ui_;
@@ -62,6 +52,10 @@ class ServiceRun {
     if (!Replug()) return;
     RestoreAndVerify();
   }
+
+  // Whether the cycle ends with its own closing message: once it has reached the device, unless
+  // the firmware did not fit it.
+  bool Closes() const { return reached_device_ && !result_.firmware_mismatch; }
 
  private:
   // Adds the stage's result with the last message shown; true when the cycle goes on.
@@ -76,9 +70,11 @@ class ServiceRun {
     return outcome == JobOutcome::kDone;
   }
 
-  // Between stages: a stop request keeps the next stage from starting.
+  // Between stages: a stop request (or a Cancel that came while the button could be pressed)
+  // keeps the next stage from starting.
   bool StopsBefore(ServiceStage stage) {
-    if (!request_.watch.Cancelled()) return false;
+    ProgressDialog* dialog = ui_.Dialog();
+    if (!request_.watch.Cancelled() && !(dialog && dialog->Cancelled())) return false;
     Record(stage, JobOutcome::kCancelled);
     return true;
   }
@@ -100,11 +96,51 @@ class ServiceRun {
     if (!door.ConnectFailure().empty()) result_.connect_failure = door.ConnectFailure();
   }
 
-  bool BackupAndUpload() {
-    DeviceDoor door(ctx_);
-    bool open = door.Open(/*process_messages=*/true);
+  // The firmware: the front end's, or the one the user chooses, read now; null after the stage's
+  // result is recorded.
+  const FirmwareImage* Firmware(FirmwareImage& chosen) {
+    if (request_.image) return request_.image;
+    std::optional<std::filesystem::path> path = ui_.ChooseFirmwareFile();
+    if (!path) return Record(ServiceStage::kBackup, JobOutcome::kCancelled), nullptr;
+    JobResult read = Guarded([&] {
+      try {
+        chosen = ParseFirmwareImage(ReadWholeFile(*path));
+      } catch (const InputRefused& e) {
+        ui_.ShowError(e.what());
+        return JobResult{JobOutcome::kRefused};
+      }
+      return JobResult{};
+    });
+    if (read.outcome != JobOutcome::kDone)
+      return Record(ServiceStage::kBackup, read.outcome), nullptr;
+    return &chosen;
+  }
+
+  // The device's search, the firmware, the connection wait, and the check of the firmware's type
+  // and version against the device before anything is read or written: false after the stage's
+  // result is recorded.
+  bool Open(DeviceDoor& door, FirmwareImage& chosen, const FirmwareImage*& image) {
+    if (!door.FindPort()) return Record(ServiceStage::kBackup, door.NotOpened().outcome);
+    image = Firmware(chosen);
+    if (!image) return false;
+    reached_device_ = true;
+    bool open = door.Connect(/*process_messages=*/true);
     KeepConnectFailure(door);
     if (!open) return Record(ServiceStage::kBackup, door.NotOpened().outcome);
+    result_.record.firmware = DigestOf(image->bytes);
+    ConnectedDevice& device = door.Device();
+    device.progress.SetLabel(texts::kIdentifying);
+    if (FirmwareFitsDevice(device.identity, *image)) return true;
+    ui_.ShowError(texts::kTypeMismatch);
+    result_.firmware_mismatch = true;
+    return Record(ServiceStage::kUpload, JobOutcome::kFailed);
+  }
+
+  bool BackupAndUpload() {
+    DeviceDoor door(ctx_);
+    FirmwareImage chosen;  // declared after the door: released before the dialog goes
+    const FirmwareImage* image = nullptr;
+    if (!Open(door, chosen, image)) return false;
     ConnectedDevice& device = door.Device();
 
     JobResult backup = Guarded([&] { return RunBackup(ctx_, device, request_.output); });
@@ -114,16 +150,36 @@ class ServiceRun {
     if (!Record(ServiceStage::kBackup, backup.outcome)) return false;
     if (StopsBefore(ServiceStage::kUpload)) return false;
     // The backup just made is the safety copy.
-    JobResult upload = Guarded([&] { return RunUpload(ctx_, device, request_.image, {}); });
-    result_.record.firmware = DigestOf(request_.image.bytes);
+    JobResult upload = Guarded([&] { return RunUpload(ctx_, device, *image, {}); });
     return Record(ServiceStage::kUpload, upload.outcome);
   }
 
+  // The device's own time after the upload, its port watched and nothing sent.
+  WaitOutcome WaitOutDeviceReset(DeviceWatch& watch) {
+    if (request_.reset_ms <= 0) return WaitOutcome::kDone;
+    DeviceWatch::Presence present = request_.port_present;
+    if (!present) present = [] { return true; };
+    return watch.Countdown(request_.reset_ms, present, result_.pulled_early_ms);
+  }
+
+  // The waits after the upload, on the cycle's dialog: the device's own time, the re-plug and
+  // the settle time. The dialog's Cancel can be pressed throughout, and the window's messages are
+  // processed between the slices of every wait.
   bool Replug() {
     if (StopsBefore(ServiceStage::kReplug)) return false;
+    ProgressDialog& dialog = *ui_.Dialog();
+    DeviceWatch watch = request_.watch.Through(
+        [&dialog](const std::string& text) { dialog.SetLabel(text); }, WaitGauge(dialog),
+        [this, &dialog] {
+          ui_.ProcessMessages();
+          return dialog.Cancelled();
+        });
     ui_.EnterPhase(JobPhase::kWaiting);
-    DeviceWatch watch = request_.watch;
-    WaitOutcome waited = WaitForReplug(watch, request_.replug_limit_ms, request_.settle_ms);
+    dialog.ShowCancel(true);
+    WaitOutcome waited = WaitOutDeviceReset(watch);
+    if (waited == WaitOutcome::kDone) {
+      waited = WaitForReplug(watch, request_.replug_limit_ms, request_.settle_ms);
+    }
     ui_.EnterPhase(JobPhase::kIdle);
     if (waited == WaitOutcome::kTimedOut) ui_.ShowError(texts::kReplugTimedOut);
     JobOutcome outcome = waited == WaitOutcome::kDone       ? JobOutcome::kDone
@@ -150,9 +206,9 @@ class ServiceRun {
       Record(ServiceStage::kRestore, door.NotOpened().outcome);
       return;
     }
-    ConnectedDevice& device = door.Device();
-    JobResult restore =
-        Guarded([&] { return RunRestore(ctx_, device, file, RestoreOptions{.verify = true}); });
+    RestoreOptions options;
+    options.verify = request_.verify;
+    JobResult restore = Guarded([&] { return RunRestore(ctx_, door.Device(), file, options); });
     if (!restore.verified) {
       Record(ServiceStage::kRestore, restore.outcome);
       return;
@@ -163,10 +219,40 @@ class ServiceRun {
   }
 
   JobContext ctx_;
-  MessageKeepingUI& ui_;
+  ServiceUI& ui_;
   const ServiceRequest& request_;
   ServiceResult& result_;
+  bool reached_device_ = false;
 };
+
+// Whether the upload began: the device's firmware, and with it its settings, may have changed.
+bool UploadBegan(const ServiceResult& result) {
+  if (result.firmware_mismatch) return false;
+  for (const ServiceStageResult& s : result.stages) {
+    if (s.stage == ServiceStage::kUpload) return s.outcome != JobOutcome::kCancelled;
+    if (s.stage > ServiceStage::kUpload) return true;
+  }
+  return false;
+}
+
+// The cycle's closing message (see RunServiceCycle).
+std::string ClosingText(const ServiceResult& result, bool verify) {
+  std::string backup = result.backup ? PathText(*result.backup) : std::string();
+  std::string text;
+  if (result.outcome == JobOutcome::kDone) {
+    text = (verify ? texts::kServiceDone : texts::kServiceDoneUnverified) + backup;
+  } else if (!UploadBegan(result)) {
+    text = texts::kServiceNothingChanged;
+  } else {
+    text = texts::kServiceSettingsKept + backup + texts::kServiceSettingsKeptEnd;
+  }
+  if (result.pulled_early_ms) {
+    // In tenths of a second: how long the device was left in after the upload.
+    text += std::string("\n") + texts::kEarlyPull +
+            SecondsText(*result.pulled_early_ms / 100 * 100) + texts::kEarlyPullEnd;
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -184,8 +270,18 @@ ServiceResult RunServiceCycle(JobContext& ctx, const ServiceRequest& request) {
     result.outcome = JobOutcome::kBusy;
     return result;
   }
-  MessageKeepingUI ui(*ctx.ui);
-  ServiceRun(ctx, ui, request, result).Run();
+  // The closing message comes while the cycle's dialog is still on the screen.
+  ServiceUI ui(*ctx.ui);
+  ServiceRun run(ctx, ui, request, result);
+  run.Run();
+  if (run.Closes()) {
+    std::string text = ClosingText(result, request.verify);
+    if (result.outcome == JobOutcome::kDone) {
+      ctx.ui->ShowInfo(text);
+    } else {
+      ctx.ui->ShowError(text);
+    }
+  }
   return result;
 }
 

@@ -27,7 +27,8 @@ std::optional<int> FindDevicePortQuietly(platform::SerialPlatform& serial,
 }
 
 bool DeviceAnswers(platform::SerialPlatform& serial, platform::DeviceRegistry* registry, int port,
-                   platform::Clock& clock, LinkObserver* observer, HeldPorts held) {
+                   platform::Clock& clock, LinkObserver* observer, HeldPorts held,
+                   platform::MessagePump* pump) {
   if (registry) {
     try {
       auto found = FindDevicePortQuietly(serial, *registry, clock, held);
@@ -38,8 +39,8 @@ bool DeviceAnswers(platform::SerialPlatform& serial, platform::DeviceRegistry* r
     }
   }
   QuietMessages quiet;
-  platform::NullMessagePump pump;
-  TKV_RS link(serial, quiet, clock, pump);
+  platform::NullMessagePump no_windows;
+  TKV_RS link(serial, quiet, clock, pump ? *pump : no_windows);
   link.SetObserver(observer);
   if (!link.IsPresent(port)) return false;
   link.OpenPort(port);

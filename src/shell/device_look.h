@@ -10,6 +10,7 @@ class LinkObserver;
 namespace platform {
 class Clock;
 class DeviceRegistry;
+class MessagePump;
 class SerialPlatform;
 }  // namespace platform
 
@@ -24,9 +25,11 @@ std::optional<int> FindDevicePortQuietly(platform::SerialPlatform& serial,
 // One look at the device, for the waits that watch it go and come back: its port (the one named,
 // or the one the automatic search finds when a registry is given) opened quietly, asked Identify
 // once (with the link's three tries), closed again. Only Identify is sent. The observer, when
-// given, sees the look's wire events (the trace). held: as for FindDevicePortQuietly.
+// given, sees the look's wire events (the trace). held: as for FindDevicePortQuietly. The pump,
+// when given, processes a desktop program's window messages while the look waits for a reply, as
+// a job's exchanges do; none: a program without windows.
 bool DeviceAnswers(platform::SerialPlatform& serial, platform::DeviceRegistry* registry, int port,
                    platform::Clock& clock, LinkObserver* observer,
-                   HeldPorts held = HeldPorts::kTake);
+                   HeldPorts held = HeldPorts::kTake, platform::MessagePump* pump = nullptr);
 
 }  // namespace qv

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "shell/app_error.h"
 #include "shell/connection_diagnosis.h"
+#include "shell/desktop_service.h"
 #include "shell/device_discovery.h"
 #include "shell/in_out_error.h"
 #include "shell/mini_file.h"
@@ -34,6 +35,8 @@ constexpr const char* kTraceFolderKey = "TraceFolder";
 // Our addition: Preview=0 lets step 3 write without first saying what it will change. Read at
 // start-up and never written.
 constexpr const char* kPreviewKey = "Preview";
+// Our addition: Verify=0 lets step 3 and the service write without reading back. Read only.
+constexpr const char* kVerifyKey = "Verify";
 constexpr const char* kTraceNotWritten = "Не удалось создать файл трассировки ";
 constexpr const char* kBundleNotWritten = "Не удалось записать файл ";
 
@@ -95,13 +98,15 @@ void TMainForm::FormShow() {
     AutoDetect = ini.ReadBool(kCommonSection, kAutoKey, AutoDetect);
     SafetyCopy = SafetyCopyWanted(ini);
     Preview = ini.ReadBool(kCommonSection, kPreviewKey, true);
+    Verify = ini.ReadBool(kCommonSection, kVerifyKey, true);
     ini.ReadWindowPlacement(kWindowSection, deps_.view);
     std::string traces = ini.ReadString(kCommonSection, kTraceFolderKey, "");
     // A relative folder lies beside the ini file.
     trace_folder_ =
         traces.empty() ? std::filesystem::path() : Folders().settings / PathFromText(traces);
   }
-  open_dialog1_.initial_dir = Folders().documents;
+  // Both file dialogs open where step 1 and the service write their backups.
+  open_dialog1_.initial_dir = open_dialog2_.initial_dir = Folders().documents;
   link.SetBaudRate(device::kBaudRate);
   link.SetActive(false);
   deps_.view.SetAutoChecked(AutoDetect);
@@ -188,7 +193,15 @@ void TMainForm::bLoadProgClick() {
 void TMainForm::bSetParamsClick() {
   RestoreOptions options;
   options.preview = Preview;
+  options.verify = Verify;
   RunJob("restore", [&options](JobContext& ctx) { return RestoreSettings(ctx, options); });
+}
+void TMainForm::bServiceClick() {
+  RunJob("service", [this](JobContext& ctx) {
+    return RunDesktopService(
+        ctx, {deps_.ports, AutoDetect ? &deps_.registry : nullptr,
+              [this] { return Link().PortNumber; }, deps_.clock, deps_.pump, trace_, Verify});
+  });
 }
 
 platform::ConnectionFacts& TMainForm::Facts() {

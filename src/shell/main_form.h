@@ -65,6 +65,8 @@ class TMainForm final : public JobUI {
   void bGetParamsClick();
   void bLoadProgClick();
   void bSetParamsClick();
+  // The service button: the firmware uploaded with the device's settings kept (RunDesktopService).
+  void bServiceClick();
   // The connection diagnosis: its finding in an Information box, then the offer to save the
   // support bundle. Only Identify is sent.
   void bDoctorClick();
@@ -95,6 +97,9 @@ class TMainForm final : public JobUI {
   // Step 3 reads the device's areas and asks before it writes what it will change; the ini key
   // Preview=0 of section "Common" skips the question.
   bool Preview = true;
+  // Step 3 and the service read the written settings back; the ini key Verify=0 of section
+  // "Common" turns it off.
+  bool Verify = true;
   // The instance list of the last device search (shown in the hidden Memo).
   std::vector<std::string> Memo;
   // The version words and the settings-area table of the last backup or restore.

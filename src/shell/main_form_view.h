@@ -30,7 +30,7 @@ struct TSaveDialogSpec {
 };
 
 // The main window as a toolkit draws it. The presenter TMainForm drives it; the view calls the
-// presenter's handlers (FormShow, FormClose, bRS232Click, cbAutoClick, the three job buttons and
+// presenter's handlers (FormShow, FormClose, bRS232Click, cbAutoClick, the job buttons and
 // bDoctorClick).
 // The message functions (ShowError "Error", ShowInfo "Information", AskYesNo "Confirm") are the
 // view's standard message boxes, centred on the screen.
@@ -40,7 +40,7 @@ class TMainFormView : public Messages, public TFormPlacement {
   // cbAuto's tick; setting it from here does not call cbAutoClick back.
   virtual void SetAutoChecked(bool checked) = 0;
   virtual void SetRS232Enabled(bool enabled) = 0;
-  // bGetParams, bLoadProg, bSetParams and bDoctor together: disabled while a job runs.
+  // bGetParams, bLoadProg, bSetParams, bService and bDoctor together: disabled while a job runs.
   virtual void SetJobButtonsEnabled(bool enabled) = 0;
   // The hidden Memo: the instance list of the last device search.
   virtual void SetMemoLines(const std::vector<std::string>& lines) = 0;

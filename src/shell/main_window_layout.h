@@ -16,7 +16,7 @@ inline constexpr int kMainFormClientHeight = 249;
 // The controls in the order in which the window declares them (frames before the controls they
 // hold). The buttons, the check box and the frames use the bold style. Our additions sit in the
 // window's free row under step 1 and move nothing of the established window.
-inline constexpr std::array<ControlLayout, 14> kMainFormLayout{{
+inline constexpr std::array<ControlLayout, 15> kMainFormLayout{{
     {"cbAuto", ControlKind::kCheckBox, "", {8, 8, 265, 17}, "Искать МК автоматически", true, false},
     // The С, О and М of "СОМ" are Cyrillic letters, as the button has always read.
     {"bRS232", ControlKind::kPushButton, "", {8, 32, 393, 25}, "Выбрать СОМ-порт", true, true},
@@ -64,6 +64,14 @@ inline constexpr std::array<ControlLayout, 14> kMainFormLayout{{
      "GroupBox4",
      {8, 40, 377, 25},
      "Записать настройки в МК",
+     true,
+     true},
+    // The whole service: step 1, step 2, the re-plug and step 3, read back.
+    {"bService",
+     ControlKind::kPushButton,
+     "",
+     {8, 208, 393, 25},
+     "Обновить прошивку с сохранением настроек",
      true,
      true},
     // The connection diagnosis: what breaks the way to the device, and the file for support.

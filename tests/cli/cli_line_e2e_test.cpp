@@ -100,6 +100,7 @@ TEST_F(LineEndToEnd, AFailedUnitIsCountedAndTheLineGoesOnUnlessToldToStop) {
       const bool third = i == 2;
       EXPECT_EQ(r["ok"], !third);
       EXPECT_EQ(r["message"], third ? texts::kAddressError1 : texts::kUploadDone);
+      EXPECT_EQ(r.contains("warning"), !third) << "taken out during the device's own time";
       ASSERT_EQ(r["files"].size(), 1u);
       EXPECT_EQ(r["files"][0]["kind"], "safety_copy") << "every device's copy is kept";
       EXPECT_TRUE(fs::exists(dir_ / std::string(r["files"][0]["path"])));

@@ -337,5 +337,21 @@ TEST_F(ReplugEndToEnd, TimeLimitOrCtrlCEndTheWaitAndNothingIsWritten) {
   }
 }
 
+// The service with a firmware for another device type: its message and nothing read from the
+// device or written to it, no backup file, nothing to finish.
+TEST_F(CliEndToEnd, AServiceWithAFirmwareForAnotherDeviceLeavesItUntouched) {
+  StartDevice();
+  WriteFile(dir_ / "other.rom", MakeRom(3, 0x22, 0x0405, 0x8000));
+  ChildResult r = Cli({"--device", Pty(), "--json", "service", "other.rom", "--output", "x.prmz"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  json result = JsonOf(r);
+  EXPECT_EQ(result["message"], texts::kTypeMismatch);
+  EXPECT_EQ(result["stopped_at"], "upload");
+  EXPECT_FALSE(result.contains("finish"));
+  EXPECT_FALSE(fs::exists(dir_ / "x.prmz"));
+  EXPECT_EQ(RequestsFor(1).size(), Requests().size()) << "nothing but Identify";
+  EXPECT_NE(r.err.find("nothing was read from it or written to it"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace qv::cli

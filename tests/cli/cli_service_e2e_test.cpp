@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cli_fixture.h"
+#include "jobs/device_waits.h"
 #include "jobs/job_texts.h"
 #include "jobs/safety_copy.h"
 #include "jobs/settings_file.h"
@@ -83,12 +84,12 @@ class DeviceSettingsEndToEnd : public CliEndToEnd {
   bool Received(int command, size_t count = 1) {
     return Eventually([&] { return RequestsFor(command).size() >= count; });
   }
-  // What the person does once the upload has finished: pull the cable, wait, and plug it back
-  // in, or plug in another device instead.
-  void ReplugAfterTheUpload(std::function<void()> plug_in = {}) {
-    cable_ = std::thread([this, plug_in] {
+  // What the person does once the upload has finished: pull the cable (by default too early,
+  // during the device's own time), wait, and plug it back in, or plug in another device instead.
+  void ReplugAfterTheUpload(std::function<void()> plug_in = {}, int pull_after_ms = 300) {
+    cable_ = std::thread([this, plug_in, pull_after_ms] {
       if (!Received(6)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::this_thread::sleep_for(std::chrono::milliseconds(pull_after_ms));
       device_.Signal(SIGUSR1);
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
       if (plug_in) {
@@ -118,7 +119,8 @@ json JsonOf(const ChildResult& r) {
 
 TEST_F(DeviceSettingsEndToEnd, ServiceKeepsTheDevicesSettingsThroughANewFirmware) {
   StartOwnDevice();
-  ReplugAfterTheUpload();
+  // The person waits out the device's own time, as the countdown asks.
+  ReplugAfterTheUpload({}, 10500);
   ChildResult r = Service();
   cable_.join();
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -134,13 +136,17 @@ TEST_F(DeviceSettingsEndToEnd, ServiceKeepsTheDevicesSettingsThroughANewFirmware
   EXPECT_FALSE(result.contains("finish"));
   ASSERT_TRUE(result["file"].is_string());
   EXPECT_EQ(fs::file_size(dir_ / std::string(result["file"])), 4066u) << "the backup is kept";
-  // A person reads the system's three closing messages and the re-plug stages.
+  // A person reads the device's ten seconds counted down, the re-plug stages and one closing
+  // message, which names the backup; each stage keeps its own message in the result.
   for (const std::string& text :
-       {std::string(texts::kSavedToFile), std::string(texts::kUploadDone),
-        std::string(texts::kSettingsWritten), std::string(texts::kReplugUnplug),
-        std::string(texts::kReplugGone)}) {
+       {ResetStageText(10), ResetStageText(1), std::string(texts::kReplugUnplug),
+        std::string(texts::kReplugGone), texts::kServiceDone + std::string(result["file"])}) {
     EXPECT_NE(r.err.find(text), std::string::npos) << text;
   }
+  EXPECT_EQ(r.err.find(texts::kUploadDone), std::string::npos) << r.err;
+  EXPECT_EQ(result["stages"][1]["message"], texts::kUploadDone);
+  EXPECT_EQ(result["message"], texts::kServiceDone + std::string(result["file"]));
+  EXPECT_FALSE(result.contains("warning")) << "the device was left in for its own time";
   EXPECT_EQ(RequestsFor(20).size(), 3u) << "the firmware went in";
   Settings own = OwnSettings();
   EXPECT_EQ(FinalSettings(), std::vector<uint8_t>(own.begin(), own.end()))
@@ -242,6 +248,16 @@ TEST_F(DeviceSettingsEndToEnd, EachFailureStopsAtItsStageWithTheBackupKeptAndThe
     EXPECT_NE(r.err.find("quorvane-cli: the service stopped at its " + row.stage +
                          " stage; the backup saved.prmz is kept"),
               std::string::npos)
+        << r.err;
+    // Where the settings are, in the system's words; a device pulled during its own time after
+    // the upload is named with a warning.
+    EXPECT_NE(r.err.find(std::string(texts::kServiceSettingsKept) + "saved.prmz"),
+              std::string::npos)
+        << r.err;
+    const bool counted = row.stage != "upload";
+    EXPECT_EQ(result.contains("warning"), counted) << r.err;
+    EXPECT_EQ(r.err.find("quorvane-cli: warning: the device was unplugged 0.") != std::string::npos,
+              counted)
         << r.err;
     std::string finish = result["finish"];
     EXPECT_NE(r.err.find("to finish the work by hand: " + finish + "\n"), std::string::npos);

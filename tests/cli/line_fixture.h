@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "jobs/device_waits.h"
 #include "jobs/job_texts.h"
 #include "sim/device_model.h"
 #include "sim/unit_batch.h"
@@ -109,14 +110,18 @@ class LineEndToEnd : public CliEndToEnd {
     std::ifstream in(dir_ / (name + ".err"));
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  // The operator at a fixture: once the line has shown device k's result, takes it out, and once
-  // the line waits for the next, plugs the next unit in; until `devices` have had their turn (the
-  // last one taken out too) or the line has ended.
+  // The operator at a fixture: once the line has shown device k's result (or, in a hurry, its
+  // countdown after an upload), takes it out, and once the line waits for the next, plugs the
+  // next unit in; until `devices` have had their turn (the last one too) or the line has ended.
   void Operate(const std::string& name, test::BackgroundProcess& sim, int devices) {
     test::BackgroundProcess& line = lines_[name];
+    const std::string countdown = ResetStageText(10);
     for (int k = 1; k <= devices; ++k) {
-      ASSERT_TRUE(
-          Eventually([&] { return !line.Running() || CountOf(Err(name), kStatus) >= size_t(k); }));
+      const size_t countdowns = CountOf(Err(name), countdown);
+      ASSERT_TRUE(Eventually([&] {
+        return !line.Running() || CountOf(Err(name), kStatus) >= size_t(k) ||
+               CountOf(Err(name), countdown) > countdowns;
+      }));
       if (!line.Running()) return;
       ASSERT_TRUE(sim.Signal(SIGUSR1));
       if (k == devices) return;

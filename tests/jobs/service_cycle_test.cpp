@@ -1,10 +1,12 @@
 // The service cycle on the in-process simulated device: a person who pulls the cable and plugs
-// it back in when the cycle looks for it, and the failures of each stage.
+// it back in when the cycle asks (or too early), and the failures of each stage, each ending with
+// the cycle's one closing message.
 
 #include "jobs/service_cycle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ namespace qv {
 namespace {
 
 using Stages = std::vector<std::pair<ServiceStage, JobOutcome>>;
+constexpr const char* kBackupName = "2026_02_03_09_05.prmz";
 
 class Service : public test::JobTest {
  protected:
@@ -30,7 +33,7 @@ class Service : public test::JobTest {
     ++looks;
     if (!replugs) return true;
     if (looks == 1) {
-      dev.Peer().Unplug();
+      if (!dev.Peer().Unplugged()) dev.Peer().Unplug();
       return false;
     }
     if (looks == 2) {
@@ -40,12 +43,33 @@ class Service : public test::JobTest {
     return true;
   }
 
+  // The probe of the port through the device's own time after the upload; a person in a hurry
+  // pulls the cable pull_after_ms into it.
+  bool Present() {
+    if (reset_started_ms < 0) {
+      reset_started_ms = dev.clock.NowMs();
+      requests_at_reset = Model().RequestCount();
+    }
+    if (pull_after_ms >= 0 && dev.clock.NowMs() - reset_started_ms >= pull_after_ms &&
+        !dev.Peer().Unplugged()) {
+      dev.Peer().Unplug();
+    }
+    EXPECT_EQ(Model().RequestCount(), requests_at_reset) << "nothing is sent meanwhile";
+    return dev.Platform().Probe(1);
+  }
+
   ServiceResult Run(int64_t limit_ms = 30000) {
     ServiceRequest request{
-        image, std::nullopt,
-        DeviceWatch([this] { return Look(); }, dev.clock, [this] { return stop && stop(); },
-                    [this](const std::string& text) { stages_shown.push_back(text); }),
-        limit_ms, 500};
+        .image = given_image ? &image : nullptr,
+        .output = std::nullopt,
+        .watch =
+            DeviceWatch([this] { return Look(); }, dev.clock, [this] { return stop && stop(); },
+                        [](const std::string&) { ADD_FAILURE() << "the dialog shows it"; }),
+        .port_present = [this] { return Present(); },
+        .replug_limit_ms = limit_ms,
+        .settle_ms = 500,
+        .reset_ms = kDeviceResetMs,
+        .verify = verify};
     return RunServiceCycle(*ctx, request);
   }
 
@@ -55,20 +79,40 @@ class Service : public test::JobTest {
       out.emplace_back(s.stage, s.outcome);
     return out;
   }
+  // The dialog's labels from the end of the upload on, each once in a row.
+  std::vector<std::string> LabelsAfterTheUpload() const {
+    std::vector<std::string> out;
+    bool after = false;
+    for (const std::string& e : ui.events) {
+      if (e.rfind("label:", 0) != 0) continue;
+      std::string label = e.substr(6);
+      if (label.rfind(texts::kResetWait, 0) == 0) after = true;
+      if (after && (out.empty() || out.back() != label)) out.push_back(label);
+    }
+    return out;
+  }
 
   FirmwareImage image;
+  bool given_image = true;
+  bool verify = true;
   int looks = 0;
   bool replugs = true;
+  int64_t pull_after_ms = -1;
+  int64_t reset_started_ms = -1;
+  uint32_t requests_at_reset = 0;
   std::function<void()> on_replug;
   std::function<bool()> stop;
-  std::vector<std::string> stages_shown;
 };
 
 TEST_F(Service, BringsTheDeviceThroughANewFirmwareWithItsSettingsIntact) {
   Model().settings[70] = 0x42;  // a setting of this device's own
   const sim::DeviceModel::Settings before = Model().settings;
   uint8_t at_replug = 0;
+  int64_t replug_asked_ms = -1;
   on_replug = [&] { at_replug = Model().settings[70]; };
+  ui.on_process = [&] {
+    if (replug_asked_ms < 0 && looks > 0) replug_asked_ms = dev.clock.NowMs();
+  };
 
   ServiceResult result = Run();
   EXPECT_EQ(result.outcome, JobOutcome::kDone);
@@ -80,34 +124,94 @@ TEST_F(Service, BringsTheDeviceThroughANewFirmwareWithItsSettingsIntact) {
                                       {S::kRestore, done},
                                       {S::kVerify, done}}));
   EXPECT_FALSE(result.StoppedAt());
+  EXPECT_FALSE(result.pulled_early_ms);
   EXPECT_EQ(at_replug, sim::DeviceModel::kFactoryByte) << "the upload reset the settings";
   EXPECT_TRUE(Model().settings == before) << "and the restore brought them back";
   EXPECT_EQ(Model().program_log.size(), 2u);
-  ASSERT_EQ(result.backup, std::filesystem::path("2026_02_03_09_05.prmz"));
+  ASSERT_EQ(result.backup, std::filesystem::path(kBackupName));
   EXPECT_TRUE(std::filesystem::exists(folder / *result.backup));
   // Its record: the backup's file and areas, and the firmware that went in.
   EXPECT_EQ(result.record.settings, DigestOf(ReadWholeFile(folder / *result.backup)));
   EXPECT_EQ(result.record.areas.size(), sim::DeviceModel::DefaultAreas().size());
   EXPECT_EQ(result.record.firmware, DigestOf(image.bytes));
 
-  EXPECT_EQ(result.stages[0].message, texts::kSavedToFile + std::string("2026_02_03_09_05.prmz"));
+  // Each stage keeps its own closing message; the user sees one message, at the end.
+  EXPECT_EQ(result.stages[0].message, texts::kSavedToFile + std::string(kBackupName));
   EXPECT_EQ(result.stages[1].message, texts::kUploadDone);
   EXPECT_EQ(result.stages[4].message, texts::kSettingsWritten);
-  EXPECT_EQ(stages_shown, (std::vector<std::string>{texts::kReplugUnplug, texts::kReplugGone,
-                                                    SettleStageText(500)}));
+  EXPECT_EQ(ui.Shown(), (test::Events{std::string("info:") + texts::kServiceDone + kBackupName}));
+  // One dialog from the first connection wait to the closing message, which comes over it.
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "create"), 1);
+  EXPECT_EQ(ui.events.end()[-2].rfind("info:", 0), 0u);
+  EXPECT_EQ(ui.events.back(), "destroy(port closed)");
+  // The device's ten seconds counted down on it before the re-plug is asked for.
+  std::vector<std::string> waits;
+  for (int s = 10; s >= 1; --s)
+    waits.push_back(ResetStageText(s));
+  waits.insert(waits.end(),
+               {texts::kReplugUnplug, texts::kReplugGone, SettleStageText(500), texts::kConnecting,
+                texts::kReadingFat, texts::kWritingSettings, texts::kCheckingSettings});
+  EXPECT_EQ(LabelsAfterTheUpload(), waits);
+  // Its gauge counts the seconds of the device's own time, then of the settle time.
+  const std::vector<int> tenths = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+  std::vector<int> gauges = ui.Gauges();
+  auto countdown = std::search(gauges.begin(), gauges.end(), tenths.begin(), tenths.end());
+  ASSERT_NE(countdown, gauges.end());
+  EXPECT_NE(std::search(countdown + 1, gauges.end(), tenths.begin(), tenths.end()), gauges.end());
+  EXPECT_GE(replug_asked_ms - reset_started_ms, kDeviceResetMs);
   EXPECT_EQ(find_calls, 2) << "the device is searched for again after the re-plug";
   EXPECT_FALSE(guard.Busy());
   EXPECT_FALSE(PortOpen());
 }
 
-TEST_F(Service, EachFailureStopsAtItsStageWithTheBackupKept) {
+// Pulled three seconds into the device's own time: the cycle goes on at once, the restore brings
+// the settings back, and the closing message says the reset may not have finished.
+TEST_F(Service, ADevicePulledTooEarlyIsNamedAndTheCycleGoesOn) {
+  Model().settings[70] = 0x42;
+  pull_after_ms = 3000;
+  ServiceResult result = Run();
+  EXPECT_EQ(result.outcome, JobOutcome::kDone);
+  ASSERT_TRUE(result.pulled_early_ms);
+  EXPECT_GE(*result.pulled_early_ms, 3000);
+  EXPECT_LT(*result.pulled_early_ms, 3000 + DeviceWatch::kPresencePollMs);
+  EXPECT_EQ(Model().settings[70], 0x42);
+  EXPECT_EQ(ui.Shown(), (test::Events{std::string("info:") + texts::kServiceDone + kBackupName +
+                                      "\n" + texts::kEarlyPull + "3" + texts::kEarlyPullEnd}));
+  std::vector<std::string> labels = LabelsAfterTheUpload();
+  EXPECT_EQ(labels[4], texts::kReplugUnplug) << "10 to 7 s left were shown, then no more";
+}
+
+// Without a firmware from the front end the user chooses it after the device search (the
+// desktop programs), and without Verify the restore is not read back.
+TEST_F(Service, TheUserChoosesTheFirmwareAndVerifyZeroSkipsTheReadBack) {
+  given_image = false;
+  verify = false;
+  ChooseFile("прошивка.rom", test::RomFor(2));
+  ServiceResult result = Run();
+  EXPECT_EQ(result.outcome, JobOutcome::kDone);
+  EXPECT_EQ(result.stages.back().stage, ServiceStage::kRestore);
+  EXPECT_EQ(ui.Shown(),
+            (test::Events{std::string("info:") + texts::kServiceDoneUnverified + kBackupName}));
+  EXPECT_EQ(Model().program_log.size(), 2u);
+
+  // A damaged file is refused before the device is asked anything.
+  Model().ClearLog();
+  ui.events.clear();
+  ChooseFile("короткий.rom", {1, 2, 3});
+  result = Run();
+  EXPECT_EQ(result.outcome, JobOutcome::kRefused);
+  EXPECT_EQ(ui.Shown(), (test::Events{std::string("error:") + texts::kFirmwareFileDamaged}));
+  EXPECT_TRUE(Model().Commands().empty());
+}
+
+TEST_F(Service, EachFailureStopsAtItsStageWithTheBackupKeptAndSaysWhereTheSettingsAre) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
     ServiceStage stage;
     JobOutcome outcome;
     std::string message;  // the stopped stage's message begins so
-    bool uploaded;        // the firmware went in
+    bool uploaded;        // the firmware went in: the closing message names the backup
   };
   // A fault from the first request after the re-plug on.
   auto fault_after_replug = [this](sim::FaultRule rule) {
@@ -131,12 +235,21 @@ TEST_F(Service, EachFailureStopsAtItsStageWithTheBackupKept) {
          for (int i = 0; i < 3; ++i)
            Model().program_statuses.push_back({0x01, 0});
        },
-       ServiceStage::kUpload, JobOutcome::kFailed, texts::kLowSupply, false},
+       ServiceStage::kUpload, JobOutcome::kFailed, texts::kLowSupply, true},
       {"Ctrl-C during the backup stops the cycle before the upload",
-       [this] {
-         stop = [this] { return std::filesystem::exists(folder / "2026_02_03_09_05.prmz"); };
-       },
+       [this] { stop = [this] { return std::filesystem::exists(folder / kBackupName); }; },
        ServiceStage::kUpload, JobOutcome::kCancelled, "", false},
+      {"Cancel (or Esc) in the device's own time",
+       [this] { stop = [this] { return reset_started_ms >= 0; }; }, ServiceStage::kReplug,
+       JobOutcome::kCancelled, "", true},
+      {"Cancel while the cycle waits for the re-plug",
+       [this] {
+         replugs = false;
+         ui.on_process = [this] {
+           if (looks > 0 && ui.progress) ui.progress->ClickCancel();
+         };
+       },
+       ServiceStage::kReplug, JobOutcome::kCancelled, "", true},
       {"the device is never re-plugged", [this] { replugs = false; }, ServiceStage::kReplug,
        JobOutcome::kFailed, texts::kReplugTimedOut, true},
       {"another device is plugged in", [this] { on_replug = [this] { Model().version = 0x0406; }; },
@@ -148,14 +261,17 @@ TEST_F(Service, EachFailureStopsAtItsStageWithTheBackupKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(folder / "2026_02_03_09_05.prmz");
+    std::filesystem::remove(folder / kBackupName);
     dev.device.SetPlan({});
     Model() = sim::DeviceModel();
     dev.Peer().Replug();
     looks = 0;
     replugs = true;
+    reset_started_ms = -1;
     on_replug = nullptr;
     stop = nullptr;
+    ui.on_process = nullptr;
+    ui.events.clear();
     c.arrange();
 
     ServiceResult result = Run(1000);
@@ -167,9 +283,32 @@ TEST_F(Service, EachFailureStopsAtItsStageWithTheBackupKept) {
     EXPECT_EQ(result.outcome, c.outcome);
     ASSERT_TRUE(result.backup);
     EXPECT_EQ(ReadWholeFile(folder / *result.backup).size(), 4066u) << "the backup is kept";
-    EXPECT_EQ(Model().finish_count, c.uploaded ? 1u : 0u);
+    EXPECT_EQ(Model().finish_count, c.uploaded && c.stage != ServiceStage::kUpload ? 1u : 0u);
+    // The stage's own failure first, then where the settings are.
+    test::Events shown = ui.Shown();
+    std::string closing = c.uploaded ? std::string(texts::kServiceSettingsKept) + kBackupName +
+                                           texts::kServiceSettingsKeptEnd
+                                     : texts::kServiceNothingChanged;
+    test::Events expected;
+    if (!c.message.empty()) expected.push_back("error:" + result.stages.back().message);
+    expected.push_back("error:" + closing);
+    EXPECT_EQ(shown, expected);
     EXPECT_FALSE(guard.Busy());
   }
+}
+
+// A firmware for another device type: the upload's own message and nothing else, before anything
+// is read from the device or written to it, and no backup file.
+TEST_F(Service, AFirmwareForAnotherDeviceEndsBeforeAnythingIsReadOrWritten) {
+  Model().type = 0x22;
+  ServiceResult result = Run();
+  EXPECT_EQ(result.outcome, JobOutcome::kFailed);
+  EXPECT_TRUE(result.firmware_mismatch);
+  EXPECT_EQ(StagesOf(result), (Stages{{ServiceStage::kUpload, JobOutcome::kFailed}}));
+  EXPECT_EQ(ui.Shown(), (test::Events{std::string("error:") + texts::kTypeMismatch}));
+  EXPECT_EQ(Model().Commands(), std::vector<uint8_t>{device::kIdentify});
+  EXPECT_FALSE(result.backup);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace

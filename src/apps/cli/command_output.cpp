@@ -2,6 +2,8 @@
 
 #include "apps/cli/json_result.h"
 #include "common/exception.h"
+#include "jobs/date_time_text.h"
+#include "jobs/device_waits.h"
 #include "jobs/settings_diff_text.h"
 
 namespace qv::cli {
@@ -9,6 +11,17 @@ namespace qv::cli {
 void Problem(Environment& env, CommandResult& result, const std::string& text) {
   result.problem = text;
   env.err << "quorvane-cli: " << text << '\n' << std::flush;
+}
+
+void Warning(Environment& env, CommandResult& result, const std::string& text) {
+  result.warning = text;
+  env.err << "quorvane-cli: warning: " << text << '\n' << std::flush;
+}
+
+std::string EarlyPullWarning(int64_t gone_after_ms) {
+  return "the device was unplugged " + SecondsOneDecimal(gone_after_ms) +
+         " after the upload, before the " + SecondsText(kDeviceResetMs) +
+         " s in which it resets its settings were over; that reset may not have finished";
 }
 
 void ShowRefusal(Environment& env, CommandResult& result, const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -14,6 +15,13 @@ struct CommandResult;
 
 // The CLI's own line about a failure, "quorvane-cli: TEXT" on stderr; the result's problem.
 void Problem(Environment& env, CommandResult& result, const std::string& text);
+
+// The CLI's own line about something to heed in a command that went on, "quorvane-cli: warning:
+// TEXT" on stderr; the result's warning.
+void Warning(Environment& env, CommandResult& result, const std::string& text);
+
+// The warning for a device pulled this long after its upload, before its own time was up.
+std::string EarlyPullWarning(int64_t gone_after_ms);
 
 // A refusal in the system's own words (a damaged file) on stderr; the result's message.
 void ShowRefusal(Environment& env, CommandResult& result, const std::string& text);

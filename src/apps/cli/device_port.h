@@ -41,6 +41,8 @@ class DevicePort {
   virtual const std::string& Text() const = 0;
   // One look: whether the device answers Identify now. Only Identify is sent.
   virtual bool Look() = 0;
+  // Whether port n is there now, found out without a word to the device: the system's probe.
+  virtual bool Present(int n) { return Ports().Probe(n); }
 };
 
 // The port a single command chose with its options, looked at afresh every time.

@@ -44,6 +44,8 @@ class DeviceSession {
 
   // The waits' view of the device: the port's look, the clock, Ctrl-C and the stage lines.
   DeviceWatch Watch();
+  // Whether the port the link works on is there now, found out without a word to the device.
+  bool PortPresent() { return port_.Present(link_.PortNumber); }
 
   // restore --wait-replug: watches the device go away and come back in place of the question;
   // true when it is back and the settle time has passed.

@@ -199,6 +199,7 @@ json ResultObject(const CommandResult& r, int exit_status, int64_t elapsed_ms) {
   if (r.line) out.update(*r.line);
   out["message"] = r.message ? json(*r.message) : json(nullptr);
   if (r.problem) out["problem"] = *r.problem;
+  if (r.warning) out["warning"] = *r.warning;
   return out;
 }
 

@@ -11,7 +11,6 @@
 #include "jobs/area_list.h"
 #include "jobs/job_record.h"
 #include "jobs/settings_diff.h"
-#include "shell/ports_listing.h"
 #include "link/device_commands.h"
 #include "link/link_observer.h"
 #include "shell/ports_listing.h"
@@ -61,6 +60,9 @@ struct CommandResult {
   // bundle it wrote.
   std::optional<nlohmann::ordered_json> findings;
   std::optional<std::string> bundle;
+  // The CLI's own line about something to heed in a command that went on (a device pulled before
+  // its own time after an upload was up), without its prefix.
+  std::optional<std::string> warning;
   // line: the fields of its run (its summary and its devices' records), written as they are.
   std::optional<nlohmann::ordered_json> line;
   // The files the job wrote, in order. Not a field of --json (file and safety_copy name them

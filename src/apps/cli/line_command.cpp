@@ -152,8 +152,23 @@ class LineRun {
     }
     CommandResult result = facts_;
     const int status = RunChecked(device_, env_, LinePlan(options_, result, input_, &port_));
-    Record(result, status, env_.clock.NowMs() - arrived_ms);
+    const int64_t elapsed_ms = env_.clock.NowMs() - arrived_ms;
+    if (device_.command == Command::kUpload && status == kExitOk) WaitOutDeviceReset(result);
+    Record(result, status, elapsed_ms);
     return status;
+  }
+
+  // After an upload the device resets its settings store and must be left in for its own time:
+  // counted down before the operator is told to take it out, its kept port watched and nothing
+  // sent. Taken out before the time is up, it is named in its record with a warning. Ctrl-C ends
+  // the wait at once.
+  void WaitOutDeviceReset(CommandResult& result) {
+    std::optional<int64_t> gone_after_ms;
+    Wait([&] {
+      return watch_.Countdown(
+          kDeviceResetMs, [this] { return port_.Present(port_.Kept()); }, gone_after_ms);
+    });
+    if (gone_after_ms) Warning(env_, result, EarlyPullWarning(*gone_after_ms));
   }
 
   void Record(const CommandResult& result, int status, int64_t elapsed_ms) {

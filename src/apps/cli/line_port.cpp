@@ -52,6 +52,10 @@ LinePort::~LinePort() {
   keeping_->Release();
 }
 
+bool LinePort::Present(int n) {
+  return n != 0 && n == Kept() ? keeping_->KeptPortWorks() : keeping_->Probe(n);
+}
+
 std::optional<int> LinePort::Find() {
   if (!search_) return named_port_;
   try {

@@ -37,6 +37,9 @@ class LinePort final : public DevicePort {
   // is silent); with none kept, the port is looked for, kept and the device asked. Only
   // Identify is sent.
   bool Look() override;
+  // The kept port: whether its handle still works (a device pulled says so at once); another
+  // port: the system's probe.
+  bool Present(int n) override;
   // The kept port's number; 0: none.
   int Kept() const { return keeping_->Kept(); }
   // Lets the kept port go.

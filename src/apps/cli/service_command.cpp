@@ -65,11 +65,19 @@ void TellServiceResult(const ServiceResult& service, CommandResult& result) {
   TellResult(job, result);
 }
 
-// Where the cycle stopped, what is kept, and the command line that finishes the work by hand.
+// Where the cycle stopped, what is kept, and the command line that finishes the work by hand; a
+// firmware that does not fit the device has nothing to finish.
 void TellWhereItStopped(const ServiceResult& service, const Options& options, Environment& env,
                         CommandResult& result) {
   auto stopped = service.StoppedAt();
   if (!stopped) return;
+  if (service.firmware_mismatch) {
+    env.err << "quorvane-cli: the firmware is not for this device; nothing was read from it or "
+               "written to it\n"
+            << std::flush;
+    result.stopped_at = StageName(*stopped);
+    return;
+  }
   std::string backup = service.backup ? PathText(*service.backup) : std::string();
   std::string finish = FinishCommand(options, *stopped, backup, platform::ThisSystemPathStyle());
   std::string kept =
@@ -90,9 +98,16 @@ bool CheckServiceInput(const Options& options, Environment& env, const JobPlan& 
 int ServiceCommand(const Options& options, Environment& env, const JobPlan& plan) {
   ServiceResult service;
   int status = RunDeviceJob(options, env, plan, [&](DeviceSession& s, JobContext& ctx) {
-    ServiceRequest request{*plan.input->firmware, BackupOutputOf(options), s.Watch(),
-                           options.connect_timeout_ms, options.settle_ms};
+    ServiceRequest request{.image = &*plan.input->firmware,
+                           .output = BackupOutputOf(options),
+                           .watch = s.Watch(),
+                           .port_present = [&s] { return s.PortPresent(); },
+                           .replug_limit_ms = options.connect_timeout_ms,
+                           .settle_ms = options.settle_ms};
     service = RunServiceCycle(ctx, request);
+    if (service.pulled_early_ms) {
+      Warning(env, *plan.result, EarlyPullWarning(*service.pulled_early_ms));
+    }
     // A device table refused after the upload is a failure of the cycle, not of its input.
     JobOutcome outcome =
         service.outcome == JobOutcome::kRefused ? JobOutcome::kFailed : service.outcome;

@@ -72,6 +72,7 @@ QtMainWindow::QtMainWindow()
   bGetParams = findChild<QPushButton*>("bGetParams");
   bLoadProg = findChild<QPushButton*>("bLoadProg");
   bSetParams = findChild<QPushButton*>("bSetParams");
+  bService = findChild<QPushButton*>("bService");
   bDoctor = findChild<QPushButton*>("bDoctor");
   Memo = findChild<QPlainTextEdit*>("Memo");
 
@@ -79,6 +80,7 @@ QtMainWindow::QtMainWindow()
   connect(bGetParams, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bGetParamsClick); });
   connect(bLoadProg, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bLoadProgClick); });
   connect(bSetParams, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bSetParamsClick); });
+  connect(bService, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bServiceClick); });
   connect(bDoctor, &QPushButton::clicked, this, [this] { Handle(&TMainForm::bDoctorClick); });
   connect(cbAuto, &QCheckBox::clicked, this, [this](bool checked) {
     if (form_) form_->Run([&] { form_->cbAutoClick(checked); });
@@ -160,7 +162,7 @@ void QtMainWindow::SetRS232Enabled(bool enabled) {
 }
 
 void QtMainWindow::SetJobButtonsEnabled(bool enabled) {
-  for (QPushButton* button : {bGetParams, bLoadProg, bSetParams, bDoctor})
+  for (QPushButton* button : {bGetParams, bLoadProg, bSetParams, bService, bDoctor})
     button->setEnabled(enabled);
 }
 

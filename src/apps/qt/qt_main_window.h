@@ -80,6 +80,7 @@ class QtMainWindow final : public QWidget, public TMainFormView {
   QPushButton* bGetParams;
   QPushButton* bLoadProg;
   QPushButton* bSetParams;
+  QPushButton* bService;
   QPushButton* bDoctor;
   QPlainTextEdit* Memo;
 };

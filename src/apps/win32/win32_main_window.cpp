@@ -102,6 +102,7 @@ void Win32MainWindow::CreateControls() {
   bGetParams = Control("bGetParams");
   bLoadProg = Control("bLoadProg");
   bSetParams = Control("bSetParams");
+  bService = Control("bService");
   bDoctor = Control("bDoctor");
   Memo = Control("Memo");
 }
@@ -217,6 +218,8 @@ void Win32MainWindow::OnCommand(int id) {
     form_->Run([this] { form_->bLoadProgClick(); });
   } else if (id == IdOf("bSetParams")) {
     form_->Run([this] { form_->bSetParamsClick(); });
+  } else if (id == IdOf("bService")) {
+    form_->Run([this] { form_->bServiceClick(); });
   } else if (id == IdOf("bDoctor")) {
     form_->Run([this] { form_->bDoctorClick(); });
   }
@@ -250,7 +253,7 @@ void Win32MainWindow::SetRS232Enabled(bool enabled) {
 }
 
 void Win32MainWindow::SetJobButtonsEnabled(bool enabled) {
-  for (HWND button : {bGetParams, bLoadProg, bSetParams, bDoctor})
+  for (HWND button : {bGetParams, bLoadProg, bSetParams, bService, bDoctor})
     ::EnableWindow(button, enabled);
   // A job ends: the window came back while every button was disabled and kept the keyboard
   // itself; it goes to the button that started the job.

@@ -85,6 +85,7 @@ class Win32MainWindow final : public TMainFormView {
   HWND bGetParams = nullptr;
   HWND bLoadProg = nullptr;
   HWND bSetParams = nullptr;
+  HWND bService = nullptr;
   HWND bDoctor = nullptr;
   HWND Memo = nullptr;
   Picture picture_;
