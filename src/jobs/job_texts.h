@@ -88,6 +88,9 @@ inline constexpr const char* kLineConnect = "Подключите МК к USB...
 inline constexpr const char* kLineTakeOut = "Готово. Отключите МК от USB...";
 inline constexpr const char* kLineTakeOutFailed =
     "МК не обслужен. Отключите его от USB и отложите...";
+// A device whose settings differ from the reference the line compares it with.
+inline constexpr const char* kLineTakeOutDiffers =
+    "Настройки МК отличаются от файла. Отключите его от USB и отложите...";
 
 // Refusals of input that would otherwise send wrong bytes to the device. Each ends the job before
 // anything is written.

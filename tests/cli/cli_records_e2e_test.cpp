@@ -130,6 +130,10 @@ TEST_F(RecordsEndToEnd, ALineOfDiffComparesEachDeviceWithTheReference) {
   const std::string text{std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>()};
   EXPECT_EQ(CountOf(text, "version 0x0405: same\n"), 3u) << text;
   EXPECT_EQ(CountOf(text, "area 1 device_start=0x0040 file_start=0x0040 length=36: same\n"), 3u);
+  const std::string err = Err("line");
+  EXPECT_EQ(CountOf(err, ": DIFFERS; "), 2u) << err;
+  EXPECT_EQ(CountOf(err, ": same; "), 1u) << err;
+  EXPECT_EQ(CountOf(err, texts::kLineTakeOutDiffers), 2u) << "a device that differs is set aside";
 }
 
 }  // namespace

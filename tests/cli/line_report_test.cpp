@@ -34,6 +34,12 @@ TEST(LineReport, AStatusLinePerDeviceWithTheRunningCount) {
        "device 6, COM1 (/dev/ttyACM0), type=0x21 version=0x0405, 0.0 s: done; "},
       {{7, com1, std::nullopt, kExitCancelled, "", 800},
        "device 7, COM1 (/dev/ttyACM0), 0.8 s: stopped; "},
+      {{8, com1, device::Identity{0x21, 0x0405}, kExitOk, "", 80, /*compared=*/true},
+       "device 8, COM1 (/dev/ttyACM0), type=0x21 version=0x0405, 0.1 s: same; "},
+      {{9, com1, device::Identity{0x21, 0x0405}, kExitFailed, "", 80, /*compared=*/true},
+       "device 9, COM1 (/dev/ttyACM0), type=0x21 version=0x0405, 0.1 s: DIFFERS; "},
+      {{10, com1, std::nullopt, kExitUsage, "RS232. Нет связи.", 80, /*compared=*/true},
+       "device 10, COM1 (/dev/ttyACM0), 0.1 s: FAILED: RS232. Нет связи.; "},
   };
   LineTally tally;
   for (const Case& c : cases) {
@@ -41,9 +47,10 @@ TEST(LineReport, AStatusLinePerDeviceWithTheRunningCount) {
     EXPECT_EQ(DeviceStatusLine(c.report, tally), c.line + std::to_string(tally.done) + " done, " +
                                                      std::to_string(tally.failed) + " failed");
   }
-  EXPECT_EQ(tally.devices, 5u);
-  EXPECT_EQ(tally.done, 2u);
-  EXPECT_EQ(tally.failed, 3u) << "a job that Ctrl-C stopped was not done";
+  EXPECT_EQ(tally.devices, 8u);
+  EXPECT_EQ(tally.done, 3u);
+  EXPECT_EQ(tally.failed, 5u) << "a job that Ctrl-C stopped was not done, a device that differs "
+                                 "is counted with those that failed";
 }
 
 TEST(LineReport, SummaryAndExitStatus) {

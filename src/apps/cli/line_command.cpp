@@ -113,7 +113,7 @@ class LineRun {
       std::optional<int> status = Serve();
       if (!status || Stopped()) break;
       const bool failed = *status != kExitOk;
-      const char* take_out = failed ? texts::kLineTakeOutFailed : texts::kLineTakeOut;
+      const char* take_out = TakeOutText(*status);
       if (!Wait([&] { return watch_.UntilGone(take_out, std::nullopt); })) break;
       if (failed && options_.stop_on_failure) break;
       after_a_device = true;
@@ -124,6 +124,14 @@ class LineRun {
 
  private:
   bool Enough() const { return options_.count != 0 && tally_.devices >= options_.count; }
+  // What the operator is told once a device has had its turn: a device whose settings a
+  // comparison found different, like one that was not served, is set aside.
+  const char* TakeOutText(int status) const {
+    if (status == kExitOk) return texts::kLineTakeOut;
+    if (device_.command == Command::kDiff && status == kExitFailed)
+      return texts::kLineTakeOutDiffers;
+    return texts::kLineTakeOutFailed;
+  }
   // Ctrl-C: seen at once while the line waits; while a job works on the device, at its end.
   bool Stopped() {
     if (env_.interrupted.load()) tally_.interrupted = true;
@@ -186,7 +194,8 @@ class LineRun {
                         result.device,
                         status,
                         result.message.value_or(result.problem.value_or("")),
-                        elapsed_ms};
+                        elapsed_ms,
+                        device_.command == Command::kDiff};
     env_.err << "quorvane-cli: " << DeviceStatusLine(report, tally_) << '\n' << std::flush;
     if (journal_) {
       if (std::error_code ec = journal_->Write(record)) {

@@ -9,7 +9,9 @@
 namespace qv::cli {
 namespace {
 
-const char* Verdict(int exit_status) {
+const char* Verdict(int exit_status, bool compared) {
+  if (compared && exit_status == kExitOk) return "same";
+  if (compared && exit_status == kExitFailed) return "DIFFERS";
   if (exit_status == kExitOk) return "done";
   if (exit_status == kExitCancelled) return "stopped";
   return "FAILED";
@@ -45,7 +47,7 @@ std::string DeviceStatusLine(const DeviceReport& r, const LineTally& tally) {
                   r.identity->version);
     line += id;
   }
-  line += ", " + SecondsOneDecimal(r.elapsed_ms) + ": " + Verdict(r.exit_status);
+  line += ", " + SecondsOneDecimal(r.elapsed_ms) + ": " + Verdict(r.exit_status, r.compared);
   if (!r.text.empty()) line += ": " + r.text;
   return line + "; " + std::to_string(tally.done) + " done, " + std::to_string(tally.failed) +
          " failed";

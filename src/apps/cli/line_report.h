@@ -34,13 +34,16 @@ struct DeviceReport {
   int exit_status = 0;
   std::string text;  // the result in the system's own text (or the CLI's line); empty: none
   int64_t elapsed_ms = 0;
+  // The command compared the device with a file (diff): its exit status 0 is the verdict "same",
+  // 1 "DIFFERS", not done and failed.
+  bool compared = false;
 };
 
 // The device's status line, with the running count (the tally already counting this device):
 //   device 3, COM1 (/dev/ttyACM0), type=0x21 version=0x0405, 1.4 s: done: Настройки ...;
 //   3 done, 0 failed
-// "FAILED" for a job that failed, "stopped" for one that Ctrl-C stopped; without the type and
-// version when the device did not say them.
+// "FAILED" for a job that failed, "stopped" for one that Ctrl-C stopped, "same" and "DIFFERS" for
+// a comparison; without the type and version when the device did not say them.
 std::string DeviceStatusLine(const DeviceReport& report, const LineTally& tally);
 
 // The line's last line: "line ended: 5 devices, 4 done, 1 failed, 12.5 s per device, 62.3 s in
