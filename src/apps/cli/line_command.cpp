@@ -149,7 +149,8 @@ class LineRun {
   }
 
   // The command on the device that has just answered: after the settle time for a restore, run
-  // as the command runs on its own, then counted, shown and recorded. Nothing when Ctrl-C came
+  // as the command runs on its own (an upload followed by the device's own time), then counted,
+  // shown and recorded with the time the device spent at the station. Nothing when Ctrl-C came
   // before the job started.
   std::optional<int> Serve() {
     const int64_t arrived_ms = env_.clock.NowMs();
@@ -160,9 +161,8 @@ class LineRun {
     }
     CommandResult result = facts_;
     const int status = RunChecked(device_, env_, LinePlan(options_, result, input_, &port_));
-    const int64_t elapsed_ms = env_.clock.NowMs() - arrived_ms;
     if (device_.command == Command::kUpload && status == kExitOk) WaitOutDeviceReset(result);
-    Record(result, status, elapsed_ms);
+    Record(result, status, env_.clock.NowMs() - arrived_ms);
     return status;
   }
 
