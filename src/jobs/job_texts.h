@@ -78,6 +78,8 @@ inline constexpr const char* kServiceDoneUnverified =
     "Прошивка загружена. Настройки восстановлены. Копия настроек: ";
 inline constexpr const char* kServiceNothingChanged =
     "Прошивка не загружена. Настройки МК не изменены.";
+// After kServiceNothingChanged when the backup was written before the cycle stopped, with its name.
+inline constexpr const char* kServiceNothingChangedCopy = " Копия настроек: ";
 inline constexpr const char* kServiceSettingsKept = "Настройки МК сохранены в файле ";
 inline constexpr const char* kServiceSettingsKeptEnd =
     ". Когда МК будет подключён, запишите их шагом 3 (\"Записать настройки в МК\").";

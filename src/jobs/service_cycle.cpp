@@ -243,6 +243,7 @@ std::string ClosingText(const ServiceResult& result, bool verify) {
     text = (verify ? texts::kServiceDone : texts::kServiceDoneUnverified) + backup;
   } else if (!UploadBegan(result)) {
     text = texts::kServiceNothingChanged;
+    if (result.backup) text += texts::kServiceNothingChangedCopy + backup;
   } else {
     text = texts::kServiceSettingsKept + backup + texts::kServiceSettingsKeptEnd;
   }

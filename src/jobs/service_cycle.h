@@ -83,9 +83,10 @@ struct ServiceResult {
 // as the job would show it and ends the cycle with the backup kept. The stages' own closing
 // messages are not shown (each stage's result keeps its text): the cycle ends with one message of
 // its own, the backup's name in it, once it has reached the device (not after a firmware that
-// does not fit it): kServiceDone, or after a failure kServiceNothingChanged when the upload had
-// not begun and kServiceSettingsKept from the upload on; with kEarlyPull added when the device
-// was pulled too early. The cycle holds the job guard from start to end.
+// does not fit it): kServiceDone, or after a failure kServiceNothingChanged (with the backup's name
+// once it is written) when the upload had not begun and kServiceSettingsKept from the upload on;
+// with kEarlyPull added when the device was pulled too early. The cycle holds the job guard from
+// start to end.
 ServiceResult RunServiceCycle(JobContext& ctx, const ServiceRequest& request);
 
 }  // namespace qv

@@ -286,9 +286,11 @@ TEST_F(Service, EachFailureStopsAtItsStageWithTheBackupKeptAndSaysWhereTheSettin
     EXPECT_EQ(Model().finish_count, c.uploaded && c.stage != ServiceStage::kUpload ? 1u : 0u);
     // The stage's own failure first, then where the settings are.
     test::Events shown = ui.Shown();
-    std::string closing = c.uploaded ? std::string(texts::kServiceSettingsKept) + kBackupName +
-                                           texts::kServiceSettingsKeptEnd
-                                     : texts::kServiceNothingChanged;
+    std::string closing = c.uploaded
+                              ? std::string(texts::kServiceSettingsKept) + kBackupName +
+                                    texts::kServiceSettingsKeptEnd
+                              : texts::kServiceNothingChanged +
+                                    std::string(texts::kServiceNothingChangedCopy) + kBackupName;
     test::Events expected;
     if (!c.message.empty()) expected.push_back("error:" + result.stages.back().message);
     expected.push_back("error:" + closing);
