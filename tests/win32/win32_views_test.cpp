@@ -368,6 +368,25 @@ TEST_F(MainWindow, MovingToAMonitorOfAnotherResolutionLaysItOutAgain) {
       << "the Cancel glyph is made for the new resolution";
 }
 
+// A window that the system placed low on the screen and that then grows for a higher resolution
+// comes back onto the work area whole: its lower buttons are not left off the screen.
+TEST_F(MainWindow, AWindowGrownForAHigherResolutionStaysOnTheWorkArea) {
+  RECT area;
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  RECT suggested{area.right - 60, area.bottom - 40, area.right, area.bottom};
+  const int higher = ScreenDpi(window.Handle()) == 192 ? 144 : 192;
+  ::SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(higher, higher),
+                 reinterpret_cast<LPARAM>(&suggested));
+  Settle(pump, 50);
+  RECT placed;
+  ::GetWindowRect(window.Handle(), &placed);
+  EXPECT_GE(placed.left, area.left);
+  EXPECT_GE(placed.top, area.top);
+  EXPECT_LE(placed.right, area.right);
+  EXPECT_LE(placed.bottom, area.bottom);
+  ExpectLaidOutAt(window.Handle(), kMainForm, higher);
+}
+
 TEST_F(MainWindow, CarriesTheProgramsIconAtTheScreensResolution) {
   int dpi = ScreenDpi(window.Handle());
   HICON stock = ::LoadIconW(nullptr, IDI_APPLICATION);

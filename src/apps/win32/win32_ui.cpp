@@ -1,5 +1,6 @@
 #include "win32_ui.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -110,6 +111,24 @@ BOOL CALLBACK FindOnTopOwned(HWND window, LPARAM lparam) {
   return TRUE;
 }
 
+// Moves a window whose frame runs past its monitor's work area back inside it, its top left
+// first where it is the larger: a window that the system's cascade placed low on the screen and
+// that then grew for a higher resolution would otherwise keep its lower buttons off the screen or
+// under the taskbar.
+void KeepOnWorkArea(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& area = monitor.rcWork;
+  RECT rect;
+  ::GetWindowRect(window, &rect);
+  const int left = std::max(area.left, std::min(rect.left, area.right - (rect.right - rect.left)));
+  const int top = std::max(area.top, std::min(rect.top, area.bottom - (rect.bottom - rect.top)));
+  if (left != rect.left || top != rect.top) {
+    ::SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 }  // namespace
 
 HFONT FontAt(TextFont design, bool bold, int dpi) {
@@ -202,6 +221,7 @@ void FormControls::LayOut() {
   }
   for (size_t row = 0; row < controls_.size(); ++row)
     Place(row);
+  KeepOnWorkArea(form_);
   ::InvalidateRect(form_, nullptr, TRUE);
 }
 
