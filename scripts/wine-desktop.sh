@@ -396,6 +396,12 @@ desktop_screenshot() {  # folder
   wine taskkill /f /im quorvane.exe >/dev/null 2>&1 || true
   for _ in $(seq 100); do kill -0 "$shot" 2>/dev/null || break; sleep 0.2; done
   if kill -0 "$shot" 2>/dev/null; then fail "the wine desktop of the screenshot did not end"; fi
+  # The wine session keeps that desktop's 850x300 as the screen's size: a program started after
+  # it would be squeezed into it, its window cut at a higher resolution. A new session sees the
+  # X server's screen again.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  wineserver -p >/dev/null 2>&1
 }
 
 desktop_cases() {
