@@ -20,6 +20,18 @@ wine_desktop_window() {
   echo "$id"
 }
 
+# Gives the keyboard to the window as a user would, with a click on its title bar: wine's desktop
+# hands the keys to the window it holds active, and a window that opened away from the pointer
+# is not always that one.
+use_keyboard_in() {  # caption
+  local geometry width x y
+  geometry=$(probe rect "$1") || fail "no \"$1\" window to click"
+  IFS='x+' read -r width _ x y <<<"$geometry"
+  xdotool windowfocus --sync "$desktop_window" 2>/dev/null || true
+  xdotool mousemove --window "$desktop_window" $((x + width / 2)) $((y + 8 * dpi / 96)) click 1
+  sleep 0.2
+}
+
 # The window with that caption as the screen shows it, into build/wine/scaling-DPI-NAME.png.
 shoot_window() {  # dpi name caption
   local geometry
@@ -68,7 +80,7 @@ desktop_scaled() {  # dpi
   probe responsive "$scaling_caption" 300 >/dev/null || fail "the main window does not answer"
   shoot_window "$dpi" main-window "$scaling_caption"
 
-  xdotool windowfocus --sync "$desktop_window" 2>/dev/null || true
+  use_keyboard_in "$scaling_caption"
   tab_to "$scaling_caption" "Считать настройки из МК"
   xdotool key space
   expect_window "Progress..." 30000 "Space on the backup button started no job at $dpi dpi"
