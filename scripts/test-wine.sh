@@ -159,6 +159,9 @@ if part units; then
   export QV_TEST_LOOPBACK_PORT=COM7 QV_TEST_SILENT_PORT=COM8 QV_TEST_HELD_PORT=COM9
   shopt -s nullglob
   tests=("$mingw"/tests/*/*_tests.exe)
+  # Only here: the parts after this one test for files by their globs, which must stay as written
+  # when nothing matches.
+  shopt -u nullglob
   [ ${#tests[@]} -gt 0 ] || fail "no unit tests were built"
   for t in "${tests[@]}"; do
     log=$work/$(basename "$t").log
