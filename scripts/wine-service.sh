@@ -74,7 +74,7 @@ service_start() {  # folder rom
   expect_window "$service_caption" 60000 "quorvane.exe opened no window at $dpi dpi"
   desktop_window=$(wine_desktop_window)
   probe responsive "$service_caption" 300 >/dev/null || fail "the main window does not answer"
-  xdotool windowfocus --sync "$desktop_window" 2>/dev/null || true
+  use_keyboard_in "$service_caption"
   tab_to "$service_caption" "Обновить прошивку с сохранением настроек"
   xdotool key space
   expect_window Открыть 30000 "the service button opened no firmware dialog"
@@ -175,7 +175,7 @@ service_step3_miswrite() {  # folder
   pids+=($app_pid)
   expect_window "$service_caption" 60000 "quorvane.exe opened no window"
   desktop_window=$(wine_desktop_window)
-  xdotool windowfocus --sync "$desktop_window" 2>/dev/null || true
+  use_keyboard_in "$service_caption"
   tab_to "$service_caption" "Записать настройки в МК"
   xdotool key space
   service_box step3-replug Confirm "Отключите МК от USB."
