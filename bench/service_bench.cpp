@@ -133,7 +133,7 @@ Run ServiceByButton(const std::string& devsim_path, const fs::path& dir) {
   qt::QtMainWindow window;
   TMainForm form({window, chooser, ports, registry, platform::SystemClock(), pump, program});
   window.Attach(form);
-  window.SetFileHook([&](const TOpenDialogSpec&) { return dir / "fw.rom"; });
+  window.SetFileHook([&](const TOpenDialogSetup&) { return dir / "fw.rom"; });
   window.SetMessageHook([&](const qt::QtMainWindow::MessageBox& box) {
     run.end = Clock::now();
     run.done = box.kind == "info" && box.text.starts_with(texts::kServiceDone);

@@ -125,8 +125,8 @@ class TMainForm final : public JobUI {
 
   TMainFormDeps deps_;
   std::unique_ptr<TKV_RS> device_link_;
-  TOpenDialogSpec open_dialog1_{kFirmwareFilter, {}};
-  TOpenDialogSpec open_dialog2_{kSettingsFilter, {}};
+  TOpenDialogSetup open_dialog1_{kFirmwareFilter, {}};
+  TOpenDialogSetup open_dialog2_{kSettingsFilter, {}};
   JobGuard guard_;
   std::optional<platform::AppFolders> folders_;
   // The folder for the jobs' traces (ini "Common", "TraceFolder"); empty: no trace.

@@ -14,7 +14,7 @@ namespace qv {
 
 // A file-open dialog as the main window declares it: the chosen file and its path must exist,
 // the read-only box is hidden, the dialog is resizable.
-struct TOpenDialogSpec {
+struct TOpenDialogSetup {
   // Filter in the form "Description|pattern", for example "Файлы прошивок (*.rom)|*.rom".
   std::string filter;
   // Folder the dialog opens in; empty: the platform's choice (the current directory).
@@ -23,8 +23,8 @@ struct TOpenDialogSpec {
 
 // A file-save dialog: the folder it opens in and the name it offers; the user is asked before a
 // file of the chosen name is replaced.
-struct TSaveDialogSpec {
-  std::string filter;  // as TOpenDialogSpec's
+struct TSaveDialogSetup {
+  std::string filter;  // as TOpenDialogSetup's
   std::filesystem::path initial_dir;
   std::string file_name;
 };
@@ -45,9 +45,9 @@ class TMainFormView : public Messages, public TFormPlacement {
   // The hidden Memo: the instance list of the last device search.
   virtual void SetMemoLines(const std::vector<std::string>& lines) = 0;
   // Shows a file-open dialog modally; nothing when the user cancels.
-  virtual std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSpec& dialog) = 0;
+  virtual std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSetup& dialog) = 0;
   // Shows a file-save dialog modally; nothing when the user cancels.
-  virtual std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSpec& dialog) = 0;
+  virtual std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSetup& dialog) = 0;
   // Creates the progress dialog's window, not yet shown.
   virtual std::unique_ptr<TProgressFormView> CreateProgressView() = 0;
   // Processes the pending window messages once.

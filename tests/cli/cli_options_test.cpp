@@ -379,7 +379,7 @@ TEST(ParseCommandLine, HelpAndVersionAreAnsweredAtOnce) {
 // program's own options have help text for the usage text while a command's are described with
 // its command.
 TEST(OptionTable, EveryRowFillsOrAnswersAndHasHelpExactlyWhenItIsTheProgramsOwn) {
-  for (const OptionSpec& o : OptionTable()) {
+  for (const OptionRow& o : OptionTable()) {
     SCOPED_TRACE(o.name);
     EXPECT_NE(o.fill != nullptr, o.answer != OptionAnswer::kNone);
     EXPECT_NE(o.IsGlobal(), o.help.empty());

@@ -55,15 +55,15 @@ Names WordsOf(const std::string& list) {
 
 Names TableCommands(bool only_in_line = false) {
   Names names;
-  for (const CommandSpec& c : CommandTable()) {
+  for (const CommandRow& c : CommandTable()) {
     if (!only_in_line || c.in_line) names.insert(std::string(c.name));
   }
   return names;
 }
 
-Names TableOptions(bool (*keep)(const OptionSpec&)) {
+Names TableOptions(bool (*keep)(const OptionRow&)) {
   Names names;
-  for (const OptionSpec& o : OptionTable()) {
+  for (const OptionRow& o : OptionTable()) {
     if (keep(o)) names.insert(std::string(o.name));
   }
   return names;
@@ -73,7 +73,7 @@ Names TableOptions(bool (*keep)(const OptionSpec&)) {
 // the command takes and that have a place in a line.
 Names OptionsOf(Command command, const Command* run = nullptr) {
   Names names;
-  for (const OptionSpec& o : OptionTable()) {
+  for (const OptionRow& o : OptionTable()) {
     if (o.IsGlobal()) continue;
     bool takes = run ? o.BelongsTo(*run) && !o.BelongsTo(command) && o.not_in_line.empty()
                      : o.BelongsTo(command);
@@ -173,13 +173,13 @@ class Completion {
   Names valued_cases_;
 };
 
-bool IsGlobal(const OptionSpec& o) {
+bool IsGlobal(const OptionRow& o) {
   return o.IsGlobal();
 }
-bool TakesValue(const OptionSpec& o) {
+bool TakesValue(const OptionRow& o) {
   return o.TakesValue();
 }
-bool Any(const OptionSpec&) {
+bool Any(const OptionRow&) {
   return true;
 }
 
@@ -194,13 +194,13 @@ TEST(PackagingLists, ManPageDescribesEveryCommandAndEveryProgramOption) {
 TEST(PackagingLists, ManPageNamesEachCommandsOptionsWithTheCommand) {
   ManPage man;
   const auto& items = man.Items("COMMANDS");
-  for (const CommandSpec& c : CommandTable()) {
+  for (const CommandRow& c : CommandTable()) {
     SCOPED_TRACE(std::string(c.name));
     ASSERT_TRUE(items.count(std::string(c.name)));
     Names named = OptionsNamedIn(items.at(std::string(c.name)));
     Names wanted = OptionsOf(c.command);
     if (c.command == Command::kLine) {
-      for (const CommandSpec& run : CommandTable()) {
+      for (const CommandRow& run : CommandTable()) {
         if (run.in_line) wanted.merge(OptionsOf(c.command, &run.command));
       }
     }
@@ -223,7 +223,7 @@ TEST(PackagingLists, CompletionListsTheCommandsAndTheProgramsOptions) {
 TEST(PackagingLists, CompletionOffersEachCommandItsOptions) {
   Completion completion;
   Names with_options, in_line_with_options;
-  for (const CommandSpec& c : CommandTable()) {
+  for (const CommandRow& c : CommandTable()) {
     SCOPED_TRACE(std::string(c.name));
     Names wanted = OptionsOf(c.command);
     EXPECT_EQ(completion.Row("command_options", std::string(c.name)), wanted);

@@ -20,9 +20,9 @@
 #include "jobs/job_texts.h"
 #include "link/device_commands.h"
 #include "link/link_texts.h"
+#include "link/port_chooser.h"
 #include "platform/device_registry.h"
 #include "platform/ini_file.h"
-#include "link/port_chooser.h"
 #include "qt_desktop.h"
 #include "qt_gauge.h"
 #include "qt_main_window.h"
@@ -258,8 +258,8 @@ TEST(QtMainWindow, TheDiagnosisButtonReportsAndSavesTheBundle) {
                       d.Find<QPushButton>("bGetParams")->isEnabled());
     return Messages::kYes;
   });
-  std::vector<TSaveDialogSpec> asked;
-  d.window.SetSaveHook([&](const TSaveDialogSpec& dialog) -> std::optional<std::filesystem::path> {
+  std::vector<TSaveDialogSetup> asked;
+  d.window.SetSaveHook([&](const TSaveDialogSetup& dialog) -> std::optional<std::filesystem::path> {
     asked.push_back(dialog);
     return d.dir / "report.zip";
   });
@@ -310,7 +310,7 @@ TEST(QtMainWindow, AnUploadFromItsButtonFirstSavesTheDevicesSettings) {
   Desktop d;
   d.window.show();
   std::filesystem::path rom = WriteRom(d.dir);
-  d.window.SetFileHook([&](const TOpenDialogSpec&) { return rom; });
+  d.window.SetFileHook([&](const TOpenDialogSetup&) { return rom; });
   std::vector<std::string> labels;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -340,7 +340,7 @@ TEST(QtMainWindow, AnUploadFromItsButtonFirstSavesTheDevicesSettings) {
 TEST(QtMainWindow, WhenNoCopyCanBeMadeTheUserDecides) {
   Desktop d;
   std::filesystem::path rom = WriteRom(d.dir);
-  d.window.SetFileHook([&](const TOpenDialogSpec&) { return rom; });
+  d.window.SetFileHook([&](const TOpenDialogSetup&) { return rom; });
   d.window.SetMessageHook([&](const qt::QtMainWindow::MessageBox& box) {
     d.boxes.push_back(box);
     return Messages::kNo;
@@ -362,7 +362,7 @@ TEST(QtMainWindow, WhenNoCopyCanBeMadeTheUserDecides) {
   // Turned off by hand in the ini file, which the window's own write at close keeps.
   TIniFile(d.dir / "quorvane.ini").WriteString("Common", "SafetyCopy", "0");
   Desktop again(d.executable);
-  again.window.SetFileHook([&](const TOpenDialogSpec&) { return rom; });
+  again.window.SetFileHook([&](const TOpenDialogSetup&) { return rom; });
   again.window.show();
   again.Find<QPushButton>("bLoadProg")->click();
   ASSERT_EQ(again.boxes.size(), 1u);

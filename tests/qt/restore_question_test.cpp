@@ -31,7 +31,7 @@ TEST(QtRestoreQuestion, StepThreeSaysWhatItWillChangeAndOnlyYesWrites) {
   d.device.Model().ClearLog();
   d.boxes.clear();
 
-  d.window.SetFileHook([&](const TOpenDialogSpec&) { return backup; });
+  d.window.SetFileHook([&](const TOpenDialogSetup&) { return backup; });
   std::string label, gauge;
   d.window.SetMessageHook([&](const qt::QtMainWindow::MessageBox& box) {
     d.boxes.push_back(box);
@@ -55,7 +55,7 @@ TEST(QtRestoreQuestion, StepThreeSaysWhatItWillChangeAndOnlyYesWrites) {
   // Turned off by hand in the ini file, which the window's own write at close keeps.
   TIniFile(d.dir / "quorvane.ini").WriteString("Common", "Preview", "0");
   Desktop again(d.executable);
-  again.window.SetFileHook([&](const TOpenDialogSpec&) { return backup; });
+  again.window.SetFileHook([&](const TOpenDialogSetup&) { return backup; });
   again.window.show();
   again.Find<QPushButton>("bSetParams")->click();
   ASSERT_EQ(again.boxes.size(), 2u);

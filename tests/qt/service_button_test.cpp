@@ -100,7 +100,7 @@ TEST(QtServiceButton, KeepsTheDevicesSettingsThroughTheUploadsReset) {
   Desktop d;
   d.window.show();
   fs::path rom = WriteRom(d.dir);
-  d.window.SetFileHook([&](const TOpenDialogSpec&) { return rom; });
+  d.window.SetFileHook([&](const TOpenDialogSetup&) { return rom; });
   d.device.Model().settings[70] = 0x42;
   const sim::DeviceModel::Settings own = d.device.Model().settings;
   Person person(d);
@@ -171,7 +171,7 @@ TEST(QtServiceButton, AFailureSaysWhereTheSettingsAre) {
     Desktop d;
     d.window.show();
     fs::path rom = WriteRom(d.dir, c.rom_type);
-    d.window.SetFileHook([&](const TOpenDialogSpec&) { return rom; });
+    d.window.SetFileHook([&](const TOpenDialogSetup&) { return rom; });
     Person person(d);
     ReplugWhenAsked(person, d.device, c.comes_back);
     auto replug = person.on_label;
@@ -218,7 +218,7 @@ TEST(QtServiceButton, StepThreeReadsBackWhatItWrote) {
   std::vector<fs::path> backups = BackupsIn(d.dir);
   ASSERT_EQ(backups.size(), 1u);
   d.boxes.clear();
-  d.window.SetFileHook([&](const TOpenDialogSpec& dialog) {
+  d.window.SetFileHook([&](const TOpenDialogSetup& dialog) {
     EXPECT_TRUE(fs::equivalent(dialog.initial_dir, d.dir)) << "the dialog opens at the backups";
     return backups[0];
   });

@@ -37,7 +37,7 @@ struct CountingPump : platform::MessagePump {
 
 // The main window whose file dialogs answer with `file`, and whose progress dialog is watched.
 struct ServiceView : test::FakeMainView {
-  std::optional<fs::path> ChooseFile(const TOpenDialogSpec& dialog) override {
+  std::optional<fs::path> ChooseFile(const TOpenDialogSetup& dialog) override {
     dialogs.push_back(dialog);
     return file;
   }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_registry.h"
 #include "link/port_chooser.h"
+#include "platform/device_registry.h"
 #include "shell/main_form_view.h"
 #include "support/recording_messages.h"
 
@@ -75,11 +75,11 @@ struct FakeMainView : TMainFormView, FakePlacement {
   void SetRS232Enabled(bool enabled) override { rs232_enabled = enabled; }
   void SetJobButtonsEnabled(bool enabled) override { jobs_enabled = enabled; }
   void SetMemoLines(const std::vector<std::string>& lines) override { memo = lines; }
-  std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSpec& dialog) override {
+  std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSetup& dialog) override {
     dialogs.push_back(dialog);
     return std::nullopt;
   }
-  std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSpec& dialog) override {
+  std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSetup& dialog) override {
     save_dialogs.push_back(dialog);
     return save_as;
   }
@@ -110,8 +110,8 @@ struct FakeMainView : TMainFormView, FakePlacement {
   std::optional<bool> rs232_enabled;
   bool jobs_enabled = true;
   std::vector<std::string> memo;
-  std::vector<TOpenDialogSpec> dialogs;
-  std::vector<TSaveDialogSpec> save_dialogs;
+  std::vector<TOpenDialogSetup> dialogs;
+  std::vector<TSaveDialogSetup> save_dialogs;
   // What the save dialog answers; nothing: the user cancels it.
   std::optional<std::filesystem::path> save_as;
   std::vector<RecordingMessages::Shown> shown;

@@ -165,7 +165,7 @@ TEST(FaultPlan, ProgramStatusesAnswerTheAttemptsInOrder) {
   EXPECT_EQ(device.Model().program_log.size(), 1u);
 }
 
-TEST(FaultPlan, ParsesTheTextFormAndRefusesBadSpecs) {
+TEST(FaultPlan, ParsesTheTextFormAndRefusesBadFaults) {
   const std::vector<std::pair<std::string, std::string>> good = {
       {"silent:from=3,count=2,cmd=10", "silent:from=3,count=2,cmd=10"},
       {"busy", "busy:from=1"},

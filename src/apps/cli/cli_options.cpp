@@ -23,7 +23,7 @@ std::string Listed(const std::vector<std::string_view>& names, std::string_view 
 // "identify, backup, upload, restore or service": the commands a line runs.
 std::string LineCommands() {
   std::vector<std::string_view> names;
-  for (const CommandSpec& c : CommandTable()) {
+  for (const CommandRow& c : CommandTable()) {
     if (c.in_line) names.push_back(c.name);
   }
   return Listed(names, "or");
@@ -32,7 +32,7 @@ std::string LineCommands() {
 // "backup and service": the commands that take an option.
 std::string CommandsTaking(CommandSet commands) {
   std::string names;
-  for (const CommandSpec& c : CommandTable()) {
+  for (const CommandRow& c : CommandTable()) {
     if (!(commands & Of(c.command))) continue;
     if (!names.empty()) names += " and ";
     names += c.name;
@@ -43,7 +43,7 @@ std::string CommandsTaking(CommandSet commands) {
 // "options --device, --port and --auto exclude each other; --port is one too many".
 std::string GroupProblem(OptionGroup group, std::string_view one_too_many) {
   std::vector<std::string_view> names;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable()) {
     if (option.group == group) names.push_back(option.name);
   }
   return "options " + Listed(names, "and") + " exclude each other; " + std::string(one_too_many) +
@@ -98,19 +98,19 @@ class Parser {
     return args_[++index_];
   }
 
-  size_t IndexOf(const OptionSpec& option) const {
+  size_t IndexOf(const OptionRow& option) const {
     return static_cast<size_t>(&option - OptionTable().data());
   }
 
   bool Given(std::string_view name) const {
-    const OptionSpec* option = FindOption(name);
+    const OptionRow* option = FindOption(name);
     return option && given_[IndexOf(*option)];
   }
 
   // Records that the option was given, refusing a second one of it or of its group.
-  void Note(const OptionSpec& option, std::string_view name) {
+  void Note(const OptionRow& option, std::string_view name) {
     if (option.group != OptionGroup::kNone) {
-      for (const OptionSpec& other : OptionTable()) {
+      for (const OptionRow& other : OptionTable()) {
         if (other.group == option.group && given_[IndexOf(other)]) {
           Fail(GroupProblem(option.group, name));
           break;
@@ -128,7 +128,7 @@ class Parser {
       inline_value = text.substr(eq + 1);
       text = text.substr(0, eq);
     }
-    const OptionSpec* option = FindOption(text);
+    const OptionRow* option = FindOption(text);
     if (inline_value && (!option || !option->TakesValue())) {
       Fail("option " + std::string(text) + " takes no value");
       return;
@@ -154,7 +154,7 @@ class Parser {
 
   // Takes the command's file names from the positional arguments after it; a line runs the
   // command on its device, with the fewest files the command takes.
-  std::optional<std::string> TakeFiles(const CommandSpec& run, const std::string& name,
+  std::optional<std::string> TakeFiles(const CommandRow& run, const std::string& name,
                                        size_t first_file, bool in_line) {
     const size_t least = run.files.least;
     const size_t most = in_line ? least : run.files.most;
@@ -170,8 +170,8 @@ class Parser {
 
   // The first option given that the command does not take. A line takes its own options and
   // those of the command it runs that have a place in a line.
-  std::optional<std::string> Misplaced(const CommandSpec& command, const CommandSpec& run) const {
-    for (const OptionSpec& option : OptionTable()) {
+  std::optional<std::string> Misplaced(const CommandRow& command, const CommandRow& run) const {
+    for (const OptionRow& option : OptionTable()) {
       if (!given_[IndexOf(option)] || option.BelongsTo(command.command)) continue;
       std::string name = "option " + std::string(option.name);
       if (&run != &command && option.BelongsTo(run.command)) {
@@ -203,11 +203,11 @@ class Parser {
 
   ParseResult Finish() {
     if (positional_.empty()) return UsageError{"no command given"};
-    const CommandSpec* found = FindCommand(positional_[0]);
+    const CommandRow* found = FindCommand(positional_[0]);
     if (!found) return UsageError{"unknown command '" + positional_[0] + "'"};
     options_.command = found->command;
     // A line runs another command: its files and options are that command's, and the line's.
-    const CommandSpec* run = found;
+    const CommandRow* run = found;
     std::string name(found->name);
     size_t first_file = 1;
     if (found->command == Command::kLine) {
@@ -274,13 +274,13 @@ std::string BuildUsageText() {
       "                    [--trace FILE] [--json] COMMAND [ARGS]\n"
       "\n"
       "Commands:\n";
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandRow& command : CommandTable()) {
     for (const CommandUsage& usage : {command.usage, command.other_usage}) {
       if (!usage.synopsis.empty()) AppendEntry(out, usage.synopsis, usage.text);
     }
   }
   out += "\nOptions:\n";
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable()) {
     if (!option.IsGlobal() || option.help.empty()) continue;
     std::string term(option.name);
     if (option.TakesValue()) term += " " + std::string(option.value);

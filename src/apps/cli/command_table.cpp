@@ -5,7 +5,7 @@ namespace {
 
 using C = Command;
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandRow kCommands[] = {
     {.name = "identify",
      .command = C::kIdentify,
      .files = {0, 0},
@@ -115,27 +115,27 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> CommandTable() {
+std::span<const CommandRow> CommandTable() {
   return kCommands;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.name == name) return &spec;
+const CommandRow* FindCommand(std::string_view name) {
+  for (const CommandRow& row : kCommands) {
+    if (row.name == name) return &row;
   }
   return nullptr;
 }
 
-const CommandSpec* FindCommand(Command command) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.command == command) return &spec;
+const CommandRow* FindCommand(Command command) {
+  for (const CommandRow& row : kCommands) {
+    if (row.command == command) return &row;
   }
   return nullptr;
 }
 
 std::string_view CommandName(Command command) {
-  const CommandSpec* spec = FindCommand(command);
-  return spec ? spec->name : std::string_view{};
+  const CommandRow* row = FindCommand(command);
+  return row ? row->name : std::string_view{};
 }
 
 }  // namespace qv::cli

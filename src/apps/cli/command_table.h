@@ -25,7 +25,7 @@ struct FileCount {
 
 // One command of the command line: its name and files for the parser, its check and run for
 // RunCommand, its lines in the usage text.
-struct CommandSpec {
+struct CommandRow {
   std::string_view name;
   Command command;
   FileCount files;     // the file names that follow it
@@ -37,10 +37,10 @@ struct CommandSpec {
 };
 
 // Every command, in the order of the usage text.
-std::span<const CommandSpec> CommandTable();
+std::span<const CommandRow> CommandTable();
 
 // The command named so, or null.
-const CommandSpec* FindCommand(std::string_view name);
-const CommandSpec* FindCommand(Command command);
+const CommandRow* FindCommand(std::string_view name);
+const CommandRow* FindCommand(Command command);
 
 }  // namespace qv::cli

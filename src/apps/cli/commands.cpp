@@ -68,14 +68,14 @@ bool OpenTrace(const Options& options, Environment& env, CommandResult& result,
 }  // namespace
 
 int CheckInput(const Options& options, Environment& env, const JobPlan& plan) {
-  const CommandSpec* entry = FindCommand(options.command);
+  const CommandRow* entry = FindCommand(options.command);
   if (!entry || !entry->check) return kExitOk;
   return Guarded(env, plan,
                  [&] { return entry->check(options, env, plan) ? kExitOk : kExitUsage; });
 }
 
 int RunChecked(const Options& options, Environment& env, const JobPlan& plan) {
-  const CommandSpec* entry = FindCommand(options.command);
+  const CommandRow* entry = FindCommand(options.command);
   if (!entry) return kExitUsage;
   return Guarded(env, plan, [&] { return entry->run(options, env, plan); });
 }

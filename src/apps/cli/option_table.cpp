@@ -140,7 +140,7 @@ using C = Command;
 constexpr std::string_view kLineAsksNothing =
     "has no place in a line: its restore asks no question, the device has just been plugged in";
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {.name = "--device",
      .value = "PATH",
      .fill = &ChoosePort<PortChoice::kDevice, &DevicePath, &Options::device_path>,
@@ -223,15 +223,14 @@ constexpr OptionSpec kOptions[] = {
      .commands = Of(C::kDoctor)},
 };
 
-
 }  // namespace
 
-std::span<const OptionSpec> OptionTable() {
+std::span<const OptionRow> OptionTable() {
   return kOptions;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& option : kOptions) {
+const OptionRow* FindOption(std::string_view name) {
+  for (const OptionRow& option : kOptions) {
     if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
   }
   return nullptr;

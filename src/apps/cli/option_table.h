@@ -34,7 +34,7 @@ enum class OptionGroup { kNone, kPortChoice };
 
 // One option of the command line: what the parser, the check of its place on the line and the
 // usage text know of it.
-struct OptionSpec {
+struct OptionRow {
   std::string_view name = {};   // "--device"
   std::string_view alias = {};  // a short name ("-h"); empty: none
   // The name of its value in the usage text ("PATH", "S"); empty: it takes no value.
@@ -58,9 +58,9 @@ struct OptionSpec {
 
 // Every option, the program's own first in the order of the usage text, then the commands'
 // options in the order their misplacement is checked.
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionRow> OptionTable();
 
 // The option named so (or by its short name); null when there is none.
-const OptionSpec* FindOption(std::string_view name);
+const OptionRow* FindOption(std::string_view name);
 
 }  // namespace qv::cli

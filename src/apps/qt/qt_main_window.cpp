@@ -173,7 +173,7 @@ void QtMainWindow::SetMemoLines(const std::vector<std::string>& lines) {
   Memo->setPlainText(text.join('\n'));
 }
 
-std::optional<std::filesystem::path> QtMainWindow::ChooseFile(const TOpenDialogSpec& dialog) {
+std::optional<std::filesystem::path> QtMainWindow::ChooseFile(const TOpenDialogSetup& dialog) {
   if (file_hook_) return file_hook_(dialog);
   QString chosen = QFileDialog::getOpenFileName(
       this, QString(), QString::fromStdString(dialog.initial_dir.string()), QtFilter(dialog.filter),
@@ -182,7 +182,7 @@ std::optional<std::filesystem::path> QtMainWindow::ChooseFile(const TOpenDialogS
   return std::filesystem::path(chosen.toStdString());
 }
 
-std::optional<std::filesystem::path> QtMainWindow::ChooseSaveFile(const TSaveDialogSpec& dialog) {
+std::optional<std::filesystem::path> QtMainWindow::ChooseSaveFile(const TSaveDialogSetup& dialog) {
   if (save_hook_) return save_hook_(dialog);
   // The dialog asks before it replaces a file of the chosen name.
   QString chosen = QFileDialog::getSaveFileName(

@@ -25,8 +25,8 @@ class QtMainWindow final : public QWidget, public TMainFormView {
     std::string text;
   };
   using MessageHook = std::function<int(const MessageBox&)>;
-  using FileHook = std::function<std::optional<std::filesystem::path>(const TOpenDialogSpec&)>;
-  using SaveHook = std::function<std::optional<std::filesystem::path>(const TSaveDialogSpec&)>;
+  using FileHook = std::function<std::optional<std::filesystem::path>(const TOpenDialogSetup&)>;
+  using SaveHook = std::function<std::optional<std::filesystem::path>(const TSaveDialogSetup&)>;
 
   QtMainWindow();
   void Attach(TMainForm& form) { form_ = &form; }
@@ -55,8 +55,8 @@ class QtMainWindow final : public QWidget, public TMainFormView {
   void SetRS232Enabled(bool enabled) override;
   void SetJobButtonsEnabled(bool enabled) override;
   void SetMemoLines(const std::vector<std::string>& lines) override;
-  std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSpec& dialog) override;
-  std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSpec& dialog) override;
+  std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSetup& dialog) override;
+  std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSetup& dialog) override;
   std::unique_ptr<TProgressFormView> CreateProgressView() override;
   void ProcessMessages() override;
   void ShowApplicationError(const std::string& caption, const std::string& text) override;

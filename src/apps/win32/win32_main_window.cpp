@@ -269,7 +269,7 @@ void Win32MainWindow::SetMemoLines(const std::vector<std::string>& lines) {
   ::SetWindowTextW(Memo, Wide(text).c_str());
 }
 
-std::optional<std::filesystem::path> Win32MainWindow::ChooseFile(const TOpenDialogSpec& dialog) {
+std::optional<std::filesystem::path> Win32MainWindow::ChooseFile(const TOpenDialogSetup& dialog) {
   FileDialog file(window_, dialog.filter, dialog.initial_dir, {});
   // The chosen file and its path must exist, the read-only box is hidden, the dialog resizes.
   // The current directory is not kept: it follows the chosen file's folder.
@@ -280,7 +280,7 @@ std::optional<std::filesystem::path> Win32MainWindow::ChooseFile(const TOpenDial
 }
 
 std::optional<std::filesystem::path> Win32MainWindow::ChooseSaveFile(
-    const TSaveDialogSpec& dialog) {
+    const TSaveDialogSetup& dialog) {
   FileDialog file(window_, dialog.filter, dialog.initial_dir, dialog.file_name);
   file.ofn.lpstrDefExt = L"zip";
   // The folder must exist, a file of the chosen name is replaced only when the user says so, and

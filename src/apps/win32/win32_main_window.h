@@ -35,8 +35,8 @@ class Win32MainWindow final : public TMainFormView {
   void SetRS232Enabled(bool enabled) override;
   void SetJobButtonsEnabled(bool enabled) override;
   void SetMemoLines(const std::vector<std::string>& lines) override;
-  std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSpec& dialog) override;
-  std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSpec& dialog) override;
+  std::optional<std::filesystem::path> ChooseFile(const TOpenDialogSetup& dialog) override;
+  std::optional<std::filesystem::path> ChooseSaveFile(const TSaveDialogSetup& dialog) override;
   std::unique_ptr<TProgressFormView> CreateProgressView() override;
   void ProcessMessages() override;
   void ShowApplicationError(const std::string& caption, const std::string& text) override;
