@@ -60,13 +60,9 @@ own_settings() {  # file
   printf '\x43' | dd of="$1" bs=1 seek=130 conv=notrunc status=none
 }
 
-# The program in a fresh folder at the scaling, its service button pressed from the keyboard and
-# the firmware typed into its dialog. COM5 follows the simulator's link across the re-plug.
-service_start() {  # folder rom
-  rm -rf "$1"
-  mkdir -p "$1"
-  cp "$gui" "$1/quorvane.exe"
-  printf ' \r\n[RS232]\r\nPort=5\r\n' >"$1/quorvane.ini"
+# The program in its folder on COM5, which follows the simulator's link, and one of its buttons
+# pressed from the keyboard.
+service_press() {  # folder button-text
   ln -sfn "$work/devsim" "$dosdevices/com5"
   (cd "$1" && LANG=ru_RU.UTF-8 exec wine quorvane.exe >>"$work/app.log" 2>&1) &
   app_pid=$!
@@ -75,8 +71,18 @@ service_start() {  # folder rom
   desktop_window=$(wine_desktop_window)
   probe responsive "$service_caption" 300 >/dev/null || fail "the main window does not answer"
   use_keyboard_in "$service_caption"
-  tab_to "$service_caption" "Обновить прошивку с сохранением настроек"
+  tab_to "$service_caption" "$2"
   xdotool key space
+}
+
+# The program in a fresh folder at the scaling, its service button pressed from the keyboard and
+# the firmware typed into its dialog. COM5 follows the simulator's link across the re-plug.
+service_start() {  # folder rom
+  rm -rf "$1"
+  mkdir -p "$1"
+  cp "$gui" "$1/quorvane.exe"
+  printf ' \r\n[RS232]\r\nPort=5\r\n' >"$1/quorvane.ini"
+  service_press "$1" "Обновить прошивку с сохранением настроек"
   expect_window Открыть 30000 "the service button opened no firmware dialog"
   type_into Открыть "$(winpath "$2")"
   xdotool key Return
@@ -169,15 +175,7 @@ service_step3_miswrite() {  # folder
   local backup
   backup=$(ls "$1"/*.prmz | head -1)
   start_devsim --log --settings "$work/own.img" --fault miswrite:at=3
-  ln -sfn "$work/devsim" "$dosdevices/com5"
-  (cd "$1" && LANG=ru_RU.UTF-8 exec wine quorvane.exe >>"$work/app.log" 2>&1) &
-  app_pid=$!
-  pids+=($app_pid)
-  expect_window "$service_caption" 60000 "quorvane.exe opened no window"
-  desktop_window=$(wine_desktop_window)
-  use_keyboard_in "$service_caption"
-  tab_to "$service_caption" "Записать настройки в МК"
-  xdotool key space
+  service_press "$1" "Записать настройки в МК"
   service_box step3-replug Confirm "Отключите МК от USB."
   expect_window Открыть 30000 "no file dialog for the settings"
   type_into Открыть "$(basename "$backup")"
